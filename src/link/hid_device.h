@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/result.h"
+#include "platform/hid_host.h"
+
+namespace tarsel {
+
+// Opens an interface path of the current HID host for reading and writing. An empty handle means
+// the open failed; why tells the reason when given.
+DeviceHandle HidOpenPath(const std::string& path, OpenError* why = nullptr);
+
+// Sends one command frame as output reports and joins the reply frame from the input reports.
+// On RESULT_OK, reply holds the whole reply frame and replyLength its size; otherwise neither is
+// written. timeoutMs bounds every single wait for a report.
+Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> request,
+                   std::span<std::uint8_t> reply, int& replyLength, std::uint32_t timeoutMs);
+
+}  // namespace tarsel

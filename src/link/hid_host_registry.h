@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/hid_host.h"
+
+namespace tarsel {
+
+// The process-wide HID host that the device link uses. main() and the tests choose it; until
+// then the link sees no devices at all.
+void UseHidHost(std::shared_ptr<HidHost> host);
+HidHost& CurrentHidHost();
+std::shared_ptr<HidHost> CurrentHidHostShared();
+
+}  // namespace tarsel

@@ -1,0 +1,107 @@
+#include "link/report_io.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+#include "link/link_constants.h"
+
+namespace tarsel::link {
+
+std::vector<std::uint8_t> CutIntoReports(std::span<const std::uint8_t> data, int reportLength) {
+    if (reportLength != kShortReportLength && reportLength != kLongReportLength) return {};
+    const std::size_t length = static_cast<std::size_t>(reportLength);
+    const std::size_t perReport = length - 1;
+    const std::size_t reportCount = std::max<std::size_t>(1, (data.size() + perReport - 1) / perReport);
+    std::vector<std::uint8_t> reports(reportCount * length, 0);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        reports[(i / perReport) * length + 1 + i % perReport] = data[i];
+    }
+    return reports;
+}
+
+Result CheckCapabilities(HidPort& port, HidCaps& caps) {
+    const auto read = port.Capabilities();
+    if (!read || !read->outputLayoutMatches) return RESULT_FAILED;
+    // Longer input reports would not fit the report buffer; a device like that is not a reader.
+    if (read->inputReportLength > static_cast<int>(kInputReportBufferSize)) return RESULT_FAILED;
+    caps = *read;
+    return RESULT_OK;
+}
+
+Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int reportLength,
+                    std::chrono::milliseconds timeout) {
+    if (reports.empty()) return RESULT_OK;
+    const std::size_t length = static_cast<std::size_t>(reportLength);
+    for (std::size_t offset = 0; offset + length <= reports.size(); offset += length) {
+        if (port.WriteReport(reports.subspan(offset, length), timeout) != IoStatus::Ok) {
+            return RESULT_FAILED;
+        }
+        std::this_thread::sleep_for(kPauseAfterWrite);
+    }
+    return RESULT_OK;
+}
+
+namespace {
+
+// Pauses before a read; only the pause before the first report of a frame can be cut short.
+bool PauseBeforeRead(CancelToken* cancel) {
+    if (cancel) return !cancel->WaitFor(kPauseBeforeRead);
+    std::this_thread::sleep_for(kPauseBeforeRead);
+    return true;
+}
+
+}  // namespace
+
+FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
+                    std::size_t capacity, CancelToken* cancel) {
+    std::array<std::uint8_t, kInputReportBufferSize> report{};
+    std::array<std::uint8_t, kReassemblyBufferSize> joined{};
+    const std::size_t payloadPerReport =
+        inputReportLength > 1 ? static_cast<std::size_t>(inputReportLength) - 1 : 0;
+    capacity = std::min(capacity, joined.size());
+    std::size_t joinedCount = 0;
+    std::size_t expected = 0;
+    bool first = true;
+
+    FrameRead result;
+    for (;;) {
+        CancelToken* firstWaitCancel = first ? cancel : nullptr;
+        if (!PauseBeforeRead(firstWaitCancel)) {
+            result.outcome = FrameOutcome::Cancelled;
+            return result;
+        }
+        const ReadResult read = port.ReadReport(report, timeout, firstWaitCancel);
+        if (read.status == IoStatus::Cancelled) {
+            result.outcome = FrameOutcome::Cancelled;
+            return result;
+        }
+        if (read.status != IoStatus::Ok) {
+            result.outcome = FrameOutcome::TimedOut;
+            return result;
+        }
+        // Every report contributes its whole payload, whatever the read transferred; only what
+        // still fits the reassembly buffer is kept (the rest lies beyond any accepted frame).
+        const std::size_t take = std::min(payloadPerReport, joined.size() - joinedCount);
+        std::copy_n(report.begin() + 1, take, joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
+        joinedCount += take;
+
+        if (first) {
+            first = false;
+            expected = 256u * joined[0] + joined[1] + kLengthFieldSize;
+            result.announcedLength = expected;
+            if (expected > capacity) {
+                result.outcome = FrameOutcome::TooLong;
+                result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
+                return result;
+            }
+        }
+        if (joinedCount >= expected) {
+            result.outcome = FrameOutcome::Complete;
+            result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(expected));
+            return result;
+        }
+    }
+}
+
+}  // namespace tarsel::link

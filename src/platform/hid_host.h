@@ -1,0 +1,138 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/cancel_token.h"
+
+namespace tarsel {
+
+// What an open HID interface offers for the report exchange. Lengths include the report-ID byte.
+struct HidCaps {
+    int inputReportLength = 0;
+    int outputReportLength = 0;
+    // True when the device takes unnumbered output reports (report ID 0) of outputReportLength
+    // bytes. A device with numbered reports, or without such an output report, must be refused
+    // before anything is written to it.
+    bool outputLayoutMatches = false;
+};
+
+struct HidAttributes {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t version = 0;
+};
+
+enum class IoStatus {
+    Ok,
+    TimedOut,
+    Cancelled,  // the read's cancel token was raised
+    Failed,     // the device failed or went away (unplugged); no point in waiting
+};
+
+struct ReadResult {
+    IoStatus status = IoStatus::Failed;
+    std::size_t length = 0;  // bytes placed in the buffer, report-ID byte included
+};
+
+// One open HID interface. Reports cross this interface with byte 0 as the report ID (0), in both
+// directions, whatever the operating system does with that byte.
+//
+// Thread rules: one thread exchanges reports at a time; Close() and a cancel token's Cancel() may
+// come from another thread while a read blocks, and both end that read promptly. After Close()
+// every call fails at once; the underlying OS resource is released only when no call is in flight.
+class HidPort {
+public:
+    virtual ~HidPort() = default;
+
+    // nullopt when the device's capabilities cannot be read.
+    virtual std::optional<HidCaps> Capabilities() = 0;
+    // nullopt when the attributes cannot be read.
+    virtual std::optional<HidAttributes> Attributes() = 0;
+
+    virtual IoStatus WriteReport(std::span<const std::uint8_t> report,
+                                 std::chrono::milliseconds timeout) = 0;
+
+    // Reads one input report into buffer. A report longer than the buffer is cut to its size.
+    // cancel may be null; when given and raised (also before the call), the read returns
+    // IoStatus::Cancelled without consuming a report.
+    virtual ReadResult ReadReport(std::span<std::uint8_t> buffer,
+                                  std::chrono::milliseconds timeout,
+                                  CancelToken* cancel = nullptr) = 0;
+
+    virtual void Close() = 0;
+};
+
+enum class OpenError {
+    None,
+    NotFound,
+    AccessDenied,  // the node exists but this user may not open it for reading and writing
+    Other,
+};
+
+struct OpenResult {
+    std::shared_ptr<HidPort> port;  // null on failure
+    OpenError error = OpenError::None;
+};
+
+enum class DeviceEventKind { Arrival, Removal };
+
+struct DeviceEvent {
+    DeviceEventKind kind = DeviceEventKind::Arrival;
+    // Carries "VID_XXXX" and "PID_XXXX" with upper-case hex digits, as USB device names do.
+    std::string name;
+};
+
+// The machine's HID services: which interfaces exist, opening them, and hot-plug events.
+class HidHost {
+public:
+    virtual ~HidHost() = default;
+
+    // Paths of the present HID interfaces, in enumeration order.
+    virtual std::vector<std::string> EnumeratePaths() = 0;
+
+    // Opens a path for reading and writing, shared with other openers.
+    virtual OpenResult Open(const std::string& path) = 0;
+
+    // A descriptor that becomes readable when device events are pending (for poll() or a
+    // QSocketNotifier); -1 when this host reports no events.
+    virtual int EventDescriptor() = 0;
+
+    // Takes the pending device events, oldest first. Never blocks.
+    virtual std::vector<DeviceEvent> TakeDeviceEvents() = 0;
+};
+
+// Shares ownership of one open HidPort; an empty handle means that no reader is open. A worker
+// that still holds a copy after the reader was closed sees failing calls, never a reused
+// descriptor.
+class DeviceHandle {
+public:
+    DeviceHandle() = default;
+    explicit DeviceHandle(std::shared_ptr<HidPort> port) : port_(std::move(port)) {}
+
+    bool IsOpen() const { return port_ != nullptr; }
+    explicit operator bool() const { return IsOpen(); }
+    HidPort* operator->() const { return port_.get(); }
+    HidPort& operator*() const { return *port_; }
+
+    // Closes the port (for every copy) and empties this handle.
+    void Close() {
+        if (port_) port_->Close();
+        port_.reset();
+    }
+
+    friend bool operator==(const DeviceHandle& a, const DeviceHandle& b) {
+        return a.port_ == b.port_;
+    }
+
+private:
+    std::shared_ptr<HidPort> port_;
+};
+
+}  // namespace tarsel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/hid_host.h"
+#include "sim/virtual_reader.h"
+
+namespace tarsel::sim {
+
+// A HidHost whose interfaces are virtual readers. Each interface has a path, a vendor and a
+// product ID and its own firmware model; interfaces can be plugged in and out, and made
+// impossible to open.
+class SimHidHost final : public HidHost {
+public:
+    SimHidHost();
+    ~SimHidHost() override;
+    SimHidHost(const SimHidHost&) = delete;
+    SimHidHost& operator=(const SimHidHost&) = delete;
+
+    // Adds an interface (plugged in, raising an arrival event when announce is true) and returns
+    // its firmware model.
+    std::shared_ptr<VirtualReader> AddInterface(const std::string& path, std::uint16_t vendorId,
+                                                std::uint16_t productId, bool announce = false);
+    // Unplugs the interface: open ports fail at once and a removal event is raised.
+    void Unplug(const std::string& path);
+    // Plugs a previously unplugged interface back in and raises an arrival event.
+    void Plug(const std::string& path);
+    void SetOpenable(const std::string& path, bool openable, OpenError error = OpenError::AccessDenied);
+    std::shared_ptr<VirtualReader> Reader(const std::string& path) const;
+    // The device name carried by this interface's arrival and removal events.
+    std::string DeviceName(const std::string& path) const;
+    // How many ports are open now, over all interfaces.
+    int OpenPortCount() const;
+
+    std::vector<std::string> EnumeratePaths() override;
+    OpenResult Open(const std::string& path) override;
+    int EventDescriptor() override;
+    std::vector<DeviceEvent> TakeDeviceEvents() override;
+
+private:
+    struct Interface {
+        std::string path;
+        std::uint16_t vendorId = 0;
+        std::uint16_t productId = 0;
+        std::shared_ptr<VirtualReader> reader;
+        std::shared_ptr<std::atomic<bool>> present;
+        bool openable = true;
+        OpenError openError = OpenError::None;
+    };
+
+    Interface* FindLocked(const std::string& path);
+    const Interface* FindLocked(const std::string& path) const;
+    void RaiseLocked(DeviceEventKind kind, const Interface& device);
+
+    mutable std::mutex mutex_;
+    std::vector<Interface> interfaces_;
+    std::vector<DeviceEvent> events_;
+    std::shared_ptr<std::atomic<int>> openPorts_;
+    int eventFd_ = -1;
+};
+
+}  // namespace tarsel::sim
