@@ -1,0 +1,17 @@
+// Prints one figure per line, "name: value", for the project's speed and latency goals.
+#include <cstdio>
+#include <filesystem>
+
+#include "exchange_bench.h"
+#include "link/activity_log.h"
+
+int main() {
+    // Keep the benchmark's traffic log out of the way of real logs.
+    const auto logDirectory = std::filesystem::temp_directory_path() / "tarsel-bench-logs";
+    std::filesystem::create_directories(logDirectory);
+    tarsel::LogOverrideExecutableDirectory(logDirectory.string());
+
+    tarsel::bench::PrintExchangeFigures();
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "link/activity_log.h"
+#include "support/scripted_port.h"
+
+namespace tarsel {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour, int minute,
+                                                  int second, int millisecond) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
+           std::chrono::milliseconds(millisecond);
+}
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { LogOverrideExecutableDirectory(exeDir.Path()); }
+    void TearDown() override { LogOverrideExecutableDirectory(std::nullopt); }
+    test::TempDir exeDir;
+};
+
+TEST_F(ActivityLogTest, TimeStampPadsWithSpaces) {
+    EXPECT_EQ(LogTimeStamp(LocalMoment(2018, 9, 1, 14, 5, 3, 12)), "[ 9- 1 14: 5: 3_ 12]");
+    EXPECT_EQ(LogTimeStamp(LocalMoment(2018, 12, 31, 23, 59, 59, 999)), "[12-31 23:59:59_999]");
+    // Ten milliseconds later only the millisecond field differs.
+    EXPECT_EQ(LogTimeStamp(LocalMoment(2018, 9, 1, 14, 5, 3, 112)), "[ 9- 1 14: 5: 3_112]");
+    EXPECT_EQ(LogTimeStamp(LocalMoment(2018, 9, 1, 14, 5, 3, 122)), "[ 9- 1 14: 5: 3_122]");
+}
+
+TEST_F(ActivityLogTest, DayFileIsNamedAfterTheLocalDate) {
+    EXPECT_EQ(DayLogFileName(LocalMoment(2018, 9, 1, 0, 0, 0, 0)), "2018-09-01.log");
+    EXPECT_EQ(DayLogFileName(LocalMoment(2018, 12, 31, 23, 59, 59, 999)), "2018-12-31.log");
+}
+
+TEST_F(ActivityLogTest, ResolvesNamesAgainstTheExecutableDirectory) {
+    const struct {
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"a.log", exeDir.Path() + "/a.log"},
+        {"", exeDir.Path() + "/log.log"},
+        {nullptr, exeDir.Path() + "/log.log"},
+        {"/var/tmp/x.log", "/var/tmp/x.log"},
+        {"D:\\logs\\x.log", exeDir.Path() + "/D:\\logs\\x.log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(absent)");
+        LogSetFile(c.name);
+        EXPECT_EQ(LogCurrentPath(), c.expected);
+    }
+}
+
+TEST_F(ActivityLogTest, EntriesBeginWithALineBreakAndEndWithoutOne) {
+    LogSetFile("entries.log");
+    EXPECT_EQ(LogWrite("%s", "TX: 00 01 30 "), 1);
+    EXPECT_EQ(LogWrite("%s %d", "RX:", 7), 1);
+    const std::string text = test::ReadFile(exeDir.Path() + "/entries.log");
+    const std::regex layout(
+        "\r\n\\[[ 1][0-9]-[ 1-3][0-9] [ 12][0-9]:[ 1-5][0-9]:[ 1-5][0-9]_[ 0-9]{2}[0-9]\\]TX: 00 01 30 "
+        "\r\n\\[[^\\]]{18}\\]RX: 7");
+    EXPECT_TRUE(std::regex_match(text, layout)) << text;
+}
+
+TEST_F(ActivityLogTest, UnwritableDayFileLosesTheEntrySilently) {
+    // A directory where the file should be cannot be opened for appending, even by root.
+    std::filesystem::create_directory(exeDir.Path() + "/blocked.log");
+    LogSetFile("blocked.log");
+    EXPECT_EQ(LogWrite("%s", "lost"), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(exeDir.Path() + "/blocked.log"));
+}
+
+TEST_F(ActivityLogTest, FallsBackToTheStateDirectoryWhenTheExecutableDirectoryIsNotWritable) {
+    test::TempDir state;
+    const char* previous = std::getenv("XDG_STATE_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    LogOverrideExecutableDirectory(exeDir.Path() + "/missing");  // not writable: it does not exist
+    LogSetFile("fallback.log");
+    LogWrite("%s", "kept");
+    EXPECT_EQ(LogCurrentPath(), state.Path() + "/tarsel-demo/fallback.log");
+    EXPECT_THAT(test::ReadFile(state.Path() + "/tarsel-demo/fallback.log"), HasSubstr("]kept"));
+    if (previous) setenv("XDG_STATE_HOME", saved.c_str(), 1); else unsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(ActivityLogTest, TwoProcessesAppendingAtOnceNeverTearAnEntry) {
+    LogSetFile("shared.log");
+    constexpr int kEntriesPerWriter = 300;
+    const std::string payloads[2] = {std::string(700, 'a'), std::string(700, 'b')};
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            for (int n = 0; n < kEntriesPerWriter; ++n) LogWrite("%s", payloads[i].c_str());
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = test::ReadFile(exeDir.Path() + "/shared.log");
+    const std::regex entry("\r\n\\[[^\\]]{18}\\](a{700}|b{700})");
+    const auto count = std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator());
+    EXPECT_EQ(count, 2 * kEntriesPerWriter);
+    EXPECT_EQ(text.size(), static_cast<std::size_t>(2 * kEntriesPerWriter) * (2 + 20 + 700));
+}
+
+}  // namespace
+}  // namespace tarsel
