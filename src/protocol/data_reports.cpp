@@ -1,0 +1,106 @@
+#include "protocol/data_reports.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "link/link_constants.h"
+#include "link/report_io.h"
+#include "protocol/command_codes.h"
+#include "protocol/frames.h"
+
+namespace tarsel {
+namespace {
+
+// The swipe payload is taken apart from a zero-filled work area of this size, so a length that
+// points beyond the payload reads zeros instead of stray memory. Three tracks of at most 255
+// bytes each, with their headers, end before offset 10 + 3 * 255 = 775, well inside it.
+constexpr std::size_t kSwipeWorkAreaSize = 1024;
+
+// Payload offsets of a swipe.
+constexpr std::size_t kSwipeDecodeFlags = 0;
+constexpr std::size_t kSwipeSecondByte = 1;
+constexpr std::size_t kSwipeValueHigh = 2;
+constexpr std::size_t kSwipeValueLow = 3;
+constexpr std::size_t kSwipeFirstTrack = 4;
+// Each track is a status byte and a length byte in front of its data.
+constexpr std::size_t kTrackHeaderSize = 2;
+
+// Waits for one whole unsolicited frame and checks that it is of the caller's kind. The frame is
+// accepted when it is at least a reply header long and either accepted ("Y") or carries the
+// caller's frame code; anything else is dropped, never handed to the other reader.
+Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, CancelToken* cancel,
+                            std::vector<std::uint8_t>& frame) {
+    HidPort& port = *handle;
+    HidCaps caps;
+    if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
+
+    // A frame announcing more than the reassembly buffer is refused (TooLong), never cut.
+    link::FrameRead read =
+        link::ReadFrame(port, caps.inputReportLength, link::kUnsolicitedReportTimeout,
+                        link::kReassemblyBufferSize, cancel);
+    if (read.outcome != link::FrameOutcome::Complete) return RESULT_FAILED;
+    if (read.frame.size() < kReplyPayloadOffset) return RESULT_FAILED;
+    if (read.frame[kReplyStatusOffset] != REPLY_ACCEPTED &&
+        read.frame[kReplyCodeOffset] != frameCode) {
+        return RESULT_FAILED;
+    }
+    frame = std::move(read.frame);
+    return RESULT_OK;
+}
+
+}  // namespace
+
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel) {
+    if (!handle || !report) return RESULT_INVALID;
+    std::vector<std::uint8_t> frame;
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, frame);
+    if (read != RESULT_OK) return read;
+
+    // A payload longer than the work area (the reassembly buffer allows 2020 bytes) is cut: no
+    // track can reach beyond the work area anyway.
+    std::array<std::uint8_t, kSwipeWorkAreaSize> work{};
+    const std::size_t payloadSize = std::min(frame.size() - kReplyPayloadOffset, work.size());
+    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(kReplyPayloadOffset), payloadSize,
+                work.begin());
+
+    SwipeReport swipe;
+    swipe.decodeFlags = work[kSwipeDecodeFlags];
+    swipe.secondByte = work[kSwipeSecondByte];
+    swipe.thirdFourthBytes = 256 * work[kSwipeValueHigh] + work[kSwipeValueLow];
+    std::size_t offset = kSwipeFirstTrack;
+    for (SwipeTrack& track : swipe.tracks) {
+        track.status = work[offset];
+        track.length = work[offset + 1];
+        const std::size_t dataStart = offset + kTrackHeaderSize;
+        // Lengths are bytes, so this never limits a real swipe; it only keeps the copy inside
+        // both buffers whatever the arithmetic above.
+        const std::size_t take = std::min(
+            {static_cast<std::size_t>(track.length), track.data.size(), work.size() - dataStart});
+        std::copy_n(work.begin() + static_cast<std::ptrdiff_t>(dataStart), take,
+                    track.data.begin());
+        offset = dataStart + track.length;
+    }
+    *report = swipe;
+    return RESULT_OK;
+}
+
+Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel) {
+    if (!handle || !report) return RESULT_INVALID;
+    std::vector<std::uint8_t> frame;
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_IBUTTON, cancel, frame);
+    if (read != RESULT_OK) return read;
+
+    // A payload longer than the data buffer is cut to it, and count says how much was kept, so
+    // count and data always agree (a 256-byte payload does not become an empty item).
+    IButtonReport item;
+    const std::size_t payloadSize = frame.size() - kReplyPayloadOffset;
+    const std::size_t kept = std::min(payloadSize, item.data.size());
+    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(kReplyPayloadOffset), kept,
+                item.data.begin());
+    item.count = static_cast<std::uint8_t>(kept);
+    *report = item;
+    return RESULT_OK;
+}
+
+}  // namespace tarsel
