@@ -51,6 +51,16 @@ bool PauseBeforeRead(CancelToken* cancel) {
     return true;
 }
 
+// Reads and drops the rest of a refused frame, so that its reports are not taken for the start of
+// the next one. Ends when the announced length has gone by or the device falls silent.
+void DiscardRestOfFrame(HidPort& port, std::span<std::uint8_t> report, std::size_t payloadPerReport,
+                        std::size_t remaining, std::chrono::milliseconds timeout) {
+    while (remaining > 0 && payloadPerReport > 0) {
+        if (port.ReadReport(report, timeout).status != IoStatus::Ok) return;
+        remaining -= std::min(remaining, payloadPerReport);
+    }
+}
+
 }  // namespace
 
 FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
@@ -93,6 +103,7 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
             if (expected > capacity) {
                 result.outcome = FrameOutcome::TooLong;
                 result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
+                DiscardRestOfFrame(port, report, payloadPerReport, expected - joinedCount, timeout);
                 return result;
             }
         }

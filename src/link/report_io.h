@@ -32,7 +32,8 @@ enum class FrameOutcome {
     Complete,
     TimedOut,   // a report did not come in time (or the device failed)
     Cancelled,  // the wait for the first report was cancelled
-    TooLong,    // the first report announced more than the caller can hold
+    TooLong,    // the first report announced more than the caller can hold; the rest of that
+                // frame was read and dropped
 };
 
 struct FrameRead {

@@ -12,7 +12,9 @@ CommandFrame::CommandFrame(const CommandInfo& info) : bytes_(info.frameSize, 0) 
 }
 
 void CommandFrame::SetParams(std::size_t index, std::span<const std::uint8_t> values) {
-    for (std::size_t i = 0; i < values.size(); ++i) Param(index + i) = values[i];
+    for (std::size_t i = 0; i < values.size() && 3 + index + i < bytes_.size(); ++i) {
+        Param(index + i) = values[i];
+    }
 }
 
 void CommandFrame::OverrideLengthField(std::uint16_t length) {

@@ -23,8 +23,8 @@ class CommandFrame {
 public:
     explicit CommandFrame(const CommandInfo& info);
 
-    // Parameter bytes start right after the command byte.
-    std::uint8_t& Param(std::size_t index) { return bytes_.at(3 + index); }
+    // Parameter bytes start right after the command byte; index must lie within the frame.
+    std::uint8_t& Param(std::size_t index) { return bytes_[3 + index]; }
     void SetParams(std::size_t index, std::span<const std::uint8_t> values);
     // For the one frame whose length field does not count what follows it.
     void OverrideLengthField(std::uint16_t length);

@@ -212,12 +212,26 @@ TEST_F(HidTransactTest, ReplyAnnouncingMoreThanTheBufferIsRefusedWithoutOverrun)
         port->QueueInput(first);
         Bytes small(30, 0xEE);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 3000), RESULT_FAILED);
+        EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_FAILED);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_THAT(small, Each(0xEE));
-        EXPECT_EQ(port->ReadCount(), 1);
+        EXPECT_EQ(port->ReadCount(), 2) << "one report joined, then a wait for the rest to drop";
     }
     EXPECT_THAT(TodaysLog(), HasSubstr("RX refused, announces 65537 bytes, room for 30: FF FF 30 59 01 02 03 04 "));
+}
+
+TEST_F(HidTransactTest, RestOfARefusedReplyIsDroppedAndTheNextExchangeWorks) {
+    auto port = MakePort(kShortReports);
+    // Announces 31 bytes (one more than the 30-byte buffer) and sends all of them.
+    port->QueueInput({0x00, 0x00, 0x1D, 0x30, 0x59, 1, 2, 3, 4});
+    port->QueueInput({0x00, 5, 6, 7, 8, 9, 10, 11, 12});
+    port->QueueInput({0x00, 13, 14, 15, 16, 17, 18, 19, 20});
+    port->QueueInput({0x00, 21, 22, 23, 24, 25, 26, 27, 0});
+    Bytes small(30, 0);
+    EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_FAILED);
+    port->QueueInput({0x00, 0x00, 0x02, 0x30, 0x59, 0, 0, 0, 0});
+    ASSERT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_OK);
+    EXPECT_THAT(Bytes(small.begin(), small.begin() + replyLength), ElementsAreArray(Bytes{0x00, 0x02, 0x30, 0x59}));
 }
 
 TEST_F(HidTransactTest, DeviceVanishingMidExchangeFailsAtOnce) {

@@ -1,0 +1,32 @@
+#include "link/hid_enum.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "link/hid_device.h"
+#include "link/hid_host_registry.h"
+
+namespace tarsel {
+
+std::vector<std::string> HidEnumDevices(std::int32_t productId, std::int32_t vendorId) {
+    std::vector<std::string> matches;
+    // Held for the whole walk, so a host swapped meanwhile cannot vanish under it.
+    const std::shared_ptr<HidHost> host = CurrentHidHostShared();
+    for (const std::string& path : host->EnumeratePaths()) {
+        DeviceHandle handle = HidOpenPath(path);
+        if (!handle) continue;  // held exclusively elsewhere, or no permission
+        const std::optional<HidAttributes> attributes = handle->Attributes();
+        handle.Close();
+        if (!attributes) continue;
+        // The 16-bit IDs widen to the arguments' type, so a value outside 0..0xFFFF never
+        // matches.
+        if (attributes->vendorId != vendorId || attributes->productId != productId) continue;
+        if (std::find(matches.begin(), matches.end(), path) == matches.end()) {
+            matches.push_back(path);
+        }
+    }
+    return matches;
+}
+
+}  // namespace tarsel

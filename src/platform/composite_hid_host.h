@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/hid_host.h"
+
+namespace tarsel {
+
+// Presents several hosts as one: their interfaces in host order, their events merged. This is
+// how the virtual reader sits next to the machine's real readers.
+class CompositeHidHost final : public HidHost {
+public:
+    explicit CompositeHidHost(std::vector<std::shared_ptr<HidHost>> hosts);
+    ~CompositeHidHost() override;
+    CompositeHidHost(const CompositeHidHost&) = delete;
+    CompositeHidHost& operator=(const CompositeHidHost&) = delete;
+
+    std::vector<std::string> EnumeratePaths() override;
+    OpenResult Open(const std::string& path) override;
+    // An epoll descriptor that is readable while any host has events pending.
+    int EventDescriptor() override;
+    std::vector<DeviceEvent> TakeDeviceEvents() override;
+
+private:
+    std::vector<std::shared_ptr<HidHost>> hosts_;
+    std::mutex mutex_;
+    std::map<std::string, HidHost*> ownerOfPath_;
+    int epollFd_ = -1;
+};
+
+}  // namespace tarsel

@@ -1,0 +1,222 @@
+#include "platform/linux/linux_hid_host.h"
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/device_names.h"
+#include "platform/linux/linux_hid_port.h"
+
+namespace tarsel {
+namespace {
+
+constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+
+// Whether the node can be opened for reading and writing now.
+bool CanOpen(const std::string& node) {
+    const int fd = ::open(node.c_str(), kOpenFlags);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::string SysnameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+LinuxHidHost::LinuxHidHost() {
+    udev_ = udev_new();
+    if (udev_ == nullptr) return;
+
+    // Events from udev rather than from the kernel: they come after the rules ran, so the node
+    // exists and normally has its permissions by then.
+    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+    if (monitor_ != nullptr &&
+        (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+         udev_monitor_enable_receiving(monitor_) < 0)) {
+        udev_monitor_unref(monitor_);
+        monitor_ = nullptr;
+    }
+    if (monitor_ == nullptr) return;
+
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    epoll_event monitorEvent{};
+    monitorEvent.events = EPOLLIN;
+    monitorEvent.data.fd = udev_monitor_get_fd(monitor_);
+    epoll_event timerEvent{};
+    timerEvent.events = EPOLLIN;
+    timerEvent.data.fd = timerFd_;
+    if (epollFd_ < 0 || timerFd_ < 0 ||
+        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, monitorEvent.data.fd, &monitorEvent) < 0 ||
+        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, timerFd_, &timerEvent) < 0) {
+        if (epollFd_ >= 0) ::close(epollFd_);
+        if (timerFd_ >= 0) ::close(timerFd_);
+        epollFd_ = timerFd_ = -1;
+        udev_monitor_unref(monitor_);
+        monitor_ = nullptr;
+    }
+}
+
+LinuxHidHost::~LinuxHidHost() {
+    if (epollFd_ >= 0) ::close(epollFd_);
+    if (timerFd_ >= 0) ::close(timerFd_);
+    if (monitor_ != nullptr) udev_monitor_unref(monitor_);
+    if (udev_ != nullptr) udev_unref(udev_);
+}
+
+std::vector<std::string> LinuxHidHost::EnumeratePaths() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> paths;
+    if (udev_ == nullptr) return paths;
+    udev_enumerate* enumerate = udev_enumerate_new(udev_);
+    if (enumerate == nullptr) return paths;
+    if (udev_enumerate_add_match_subsystem(enumerate, "hidraw") >= 0 &&
+        udev_enumerate_scan_devices(enumerate) >= 0) {
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+            udev_device* device =
+                udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
+            if (device == nullptr) continue;
+            if (const char* node = udev_device_get_devnode(device)) {
+                paths.emplace_back(node);
+                std::string name = LiveDeviceNameLocked(device, node);
+                if (!name.empty()) knownNames_[node] = std::move(name);
+            }
+            udev_device_unref(device);
+        }
+    }
+    udev_enumerate_unref(enumerate);
+    return paths;
+}
+
+OpenResult LinuxHidHost::Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), kOpenFlags);
+    if (fd < 0) return {nullptr, linux_hid::OpenErrorFromErrno(errno)};
+    std::uint16_t version = 0;
+    {
+        std::lock_guard lock(mutex_);
+        version = VersionOfNodeLocked(path);
+    }
+    auto port = LinuxHidPort::Adopt(fd, version);
+    if (!port) return {nullptr, OpenError::Other};
+    return {std::move(port), OpenError::None};
+}
+
+std::uint16_t LinuxHidHost::VersionOfNodeLocked(const std::string& path) {
+    if (udev_ == nullptr) return 0;
+    udev_device* device =
+        udev_device_new_from_subsystem_sysname(udev_, "hidraw", SysnameOf(path).c_str());
+    if (device == nullptr) return 0;
+    std::uint16_t version = 0;
+    // The parent is owned by the child and goes with it.
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    const char* bcd = usb != nullptr ? udev_device_get_sysattr_value(usb, "bcdDevice") : nullptr;
+    if (bcd != nullptr) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(bcd, &end, 16);
+        if (end != bcd && value <= 0xFFFF) version = static_cast<std::uint16_t>(value);
+    }
+    udev_device_unref(device);
+    return version;
+}
+
+int LinuxHidHost::EventDescriptor() {
+    return epollFd_;
+}
+
+std::string LinuxHidHost::LiveDeviceNameLocked(udev_device* device, const std::string& node) {
+    const char* devpath = udev_device_get_devpath(device);
+    auto ids = devpath != nullptr ? linux_hid::IdsFromDevpath(devpath) : std::nullopt;
+    if (!ids) {
+        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
+        const char* hidId =
+            hid != nullptr ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+        if (hidId != nullptr) ids = linux_hid::IdsFromHidId(hidId);
+    }
+    return ids ? linux_hid::DeviceEventName(*ids, node) : std::string();
+}
+
+void LinuxHidHost::TakeUeventLocked(udev_device* device) {
+    const char* action = udev_device_get_action(device);
+    const char* nodeText = udev_device_get_devnode(device);
+    if (action == nullptr || nodeText == nullptr) return;
+    const std::string node = nodeText;
+
+    if (std::strcmp(action, "add") == 0) {
+        std::string name = LiveDeviceNameLocked(device, node);
+        if (name.empty()) return;
+        knownNames_[node] = name;
+        pending_.push_back({DeviceEventKind::Arrival, std::move(name), node,
+                            std::chrono::steady_clock::now() + kArrivalGrace});
+    } else if (std::strcmp(action, "remove") == 0) {
+        // sysfs no longer holds the device: only the event's own path and what was seen
+        // earlier can tell which device it was.
+        const char* devpath = udev_device_get_devpath(device);
+        const auto ids = devpath != nullptr ? linux_hid::IdsFromDevpath(devpath) : std::nullopt;
+        std::string name;
+        if (ids) {
+            name = linux_hid::DeviceEventName(*ids, node);
+        } else if (auto known = knownNames_.find(node); known != knownNames_.end()) {
+            name = known->second;
+        }
+        knownNames_.erase(node);
+        // An arrival still waiting for its node will never see it open.
+        std::erase_if(pending_, [&node](const PendingEvent& event) {
+            return event.kind == DeviceEventKind::Arrival && event.node == node;
+        });
+        if (!name.empty()) {
+            pending_.push_back({DeviceEventKind::Removal, std::move(name), node, {}});
+        }
+    }
+}
+
+std::vector<DeviceEvent> LinuxHidHost::TakeDeviceEvents() {
+    std::lock_guard lock(mutex_);
+    std::vector<DeviceEvent> events;
+    if (monitor_ == nullptr) return events;
+
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t got = ::read(timerFd_, &expirations, sizeof expirations);
+
+    // The monitor's socket is non-blocking: this ends as soon as nothing more is queued.
+    while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+        TakeUeventLocked(device);
+        udev_device_unref(device);
+    }
+
+    // Events leave in the order they came; an arrival whose node is not usable yet holds back
+    // everything behind it until it is, or until its grace time is over.
+    const auto now = std::chrono::steady_clock::now();
+    while (!pending_.empty()) {
+        PendingEvent& front = pending_.front();
+        if (front.kind == DeviceEventKind::Arrival && now < front.deadline &&
+            !CanOpen(front.node)) {
+            break;
+        }
+        events.push_back({front.kind, std::move(front.name)});
+        pending_.pop_front();
+    }
+    ArmRetryTimerLocked(!pending_.empty());
+    return events;
+}
+
+void LinuxHidHost::ArmRetryTimerLocked(bool armed) {
+    itimerspec spec{};
+    if (armed) {
+        spec.it_value.tv_nsec =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(kArrivalRetry).count();
+    }
+    ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+}
+
+}  // namespace tarsel

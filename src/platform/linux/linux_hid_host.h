@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/hid_host.h"
+
+struct udev;
+struct udev_device;
+struct udev_monitor;
+
+namespace tarsel {
+
+// The machine's hidraw interfaces, found through libudev, and their hot-plug events from a udev
+// monitor.
+//
+// An arrival is reported only once its node can be opened for reading and writing (udev may
+// still be applying the access rule when the event comes), or once kArrivalGrace has passed, so
+// that a node that never becomes usable still shows up. Until then the arrival, and every event
+// after it, waits; a timer behind EventDescriptor() brings the caller back to look again.
+// A removal is named from the uevent alone, since the device has left sysfs by then.
+class LinuxHidHost final : public HidHost {
+public:
+    static constexpr std::chrono::milliseconds kArrivalGrace{1000};
+    static constexpr std::chrono::milliseconds kArrivalRetry{20};
+
+    // Never fails: without udev the host lists nothing and reports no events.
+    LinuxHidHost();
+    ~LinuxHidHost() override;
+    LinuxHidHost(const LinuxHidHost&) = delete;
+    LinuxHidHost& operator=(const LinuxHidHost&) = delete;
+
+    // /dev/hidrawN nodes in udev's enumeration order.
+    std::vector<std::string> EnumeratePaths() override;
+    // Opens read-write, non-blocking. Denied permission becomes OpenError::AccessDenied, a
+    // missing node or device OpenError::NotFound.
+    OpenResult Open(const std::string& path) override;
+    int EventDescriptor() override;
+    std::vector<DeviceEvent> TakeDeviceEvents() override;
+
+private:
+    struct PendingEvent {
+        DeviceEventKind kind;
+        std::string name;
+        std::string node;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    std::string LiveDeviceNameLocked(udev_device* device, const std::string& node);
+    void TakeUeventLocked(udev_device* device);
+    std::uint16_t VersionOfNodeLocked(const std::string& path);
+    void ArmRetryTimerLocked(bool armed);
+
+    std::mutex mutex_;  // libudev objects are not thread-safe
+    udev* udev_ = nullptr;
+    udev_monitor* monitor_ = nullptr;
+    int epollFd_ = -1;  // the monitor and the retry timer, as one descriptor to wait on
+    int timerFd_ = -1;
+    std::deque<PendingEvent> pending_;
+    // Names of the nodes seen present, for a removal whose path does not tell the IDs.
+    std::map<std::string, std::string> knownNames_;
+};
+
+}  // namespace tarsel
