@@ -1,0 +1,44 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <memory>
+
+#include "platform/composite_hid_host.h"
+#include "sim/sim_hid_host.h"
+
+namespace tarsel {
+namespace {
+
+using ::testing::ElementsAre;
+
+bool Readable(int fd) {
+    pollfd watch{fd, POLLIN, 0};
+    return ::poll(&watch, 1, 0) == 1;
+}
+
+TEST(CompositeHidHost, ListsOpensAndMergesEventsOfEveryHost) {
+    auto first = std::make_shared<sim::SimHidHost>();
+    auto second = std::make_shared<sim::SimHidHost>();
+    first->AddInterface("a:0", 0x5131, 0x2007);
+    second->AddInterface("b:0", 0x0483, 0x572B);
+    CompositeHidHost host({first, second});
+
+    EXPECT_THAT(host.EnumeratePaths(), ElementsAre("a:0", "b:0"));
+    const OpenResult opened = host.Open("b:0");
+    ASSERT_TRUE(opened.port);
+    EXPECT_EQ(opened.port->Attributes()->productId, 0x572B);
+    EXPECT_EQ(host.Open("nowhere").error, OpenError::NotFound);
+
+    EXPECT_FALSE(Readable(host.EventDescriptor()));
+    second->Unplug("b:0");
+    EXPECT_TRUE(Readable(host.EventDescriptor()));
+    const auto events = host.TakeDeviceEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, DeviceEventKind::Removal);
+    EXPECT_THAT(events[0].name, ::testing::HasSubstr("VID_0483&PID_572B"));
+    EXPECT_FALSE(Readable(host.EventDescriptor()));
+}
+
+}  // namespace
+}  // namespace tarsel
