@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "exchange_bench.h"
+#include "listen_worker_bench.h"
 #include "link/activity_log.h"
 
 int main() {
@@ -12,6 +13,8 @@ int main() {
     tarsel::LogOverrideExecutableDirectory(logDirectory.string());
 
     tarsel::bench::PrintExchangeFigures();
+    std::fflush(stdout);
+    tarsel::bench::PrintListenWorkerFigures();
     std::fflush(stdout);
     return 0;
 }

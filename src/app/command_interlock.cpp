@@ -1,0 +1,15 @@
+#include "app/command_interlock.h"
+
+#include "app/tarsel_demo_dlg.h"
+
+namespace tarsel {
+
+CommandInterlock::CommandInterlock(CTarselDemoDlg& mainWindow) : mainWindow_(mainWindow) {
+    if (mainWindow_.IsReaderOpen()) mainWindow_.StopListenWorker();
+}
+
+CommandInterlock::~CommandInterlock() {
+    if (mainWindow_.IsReaderOpen()) mainWindow_.StartListenWorker();
+}
+
+}  // namespace tarsel

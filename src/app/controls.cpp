@@ -1,0 +1,88 @@
+#include "app/controls.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace tarsel {
+
+namespace {
+
+bool IsNestedScope(const QWidget* widget) {
+    return widget->property(kControlScopeProperty).toBool();
+}
+
+QWidget* FindBelow(const QObject* parent, const QString& id) {
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr) continue;
+        if (IsNestedScope(widget) || widget->isWindow()) continue;
+        if (widget->objectName() == id) return widget;
+    }
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr) continue;
+        if (IsNestedScope(widget) || widget->isWindow()) continue;
+        if (QWidget* found = FindBelow(widget, id)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void MarkControlScope(QWidget* widget) {
+    widget->setProperty(kControlScopeProperty, true);
+}
+
+QWidget* FindControl(const QWidget* scope, const QString& id) {
+    if (scope == nullptr) return nullptr;
+    return FindBelow(scope, id);
+}
+
+bool SetControlText(QWidget* control, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        group->setTitle(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    } else if (auto* textEdit = qobject_cast<QTextEdit*>(control)) {
+        textEdit->setPlainText(text);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString ControlText(const QWidget* control) {
+    if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+    if (auto* textEdit = qobject_cast<const QTextEdit*>(control)) return textEdit->toPlainText();
+    return QString();
+}
+
+int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiLanguage language) {
+    int applied = 0;
+    for (const CaptionEntry& entry : table) {
+        QWidget* control = FindControl(scope, QString::fromLatin1(entry.controlId));
+        if (control != nullptr && SetControlText(control, Pick(entry.text, language))) ++applied;
+    }
+    return applied;
+}
+
+void RefillComboBox(QComboBox* box, std::span<const BilingualText> items, UiLanguage language) {
+    const int selected = box->currentIndex();
+    box->clear();
+    for (const BilingualText& item : items) box->addItem(Pick(item, language));
+    if (box->count() > 0) box->setCurrentIndex(selected == -1 ? 0 : selected);
+}
+
+}  // namespace tarsel

@@ -1,0 +1,164 @@
+#include "app/listen_worker.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <condition_variable>
+#include <deque>
+#include <system_error>
+
+#include "platform/cancel_token.h"
+
+namespace tarsel {
+
+namespace {
+std::atomic<int> liveThreads{0};
+}  // namespace
+
+struct ListenWorker::Run {
+    // Set before the thread first runs, so its first look sees true; cleared once, by the stop.
+    std::atomic<bool> running{true};
+    CancelToken cancel;
+
+    std::mutex endMutex;
+    std::condition_variable endChanged;
+    bool ended = false;
+};
+
+struct ListenWorker::Mailbox : std::enable_shared_from_this<Mailbox> {
+    std::mutex mutex;
+    // Cleared (under mutex) before the receiver goes away, so a late worker posts nothing to it.
+    QObject* receiver = nullptr;
+    Deliver deliver;
+    std::deque<ListenItem> items;
+
+    // Worker thread. Holds the mutex only to queue the item and post the wake-up.
+    void Post(ListenItem item) {
+        std::lock_guard lock(mutex);
+        if (receiver == nullptr) return;
+        items.push_back(std::move(item));
+        QMetaObject::invokeMethod(
+            receiver, [self = shared_from_this()] { self->DeliverAll(); }, Qt::QueuedConnection);
+    }
+
+    // User-interface thread. The handler may run a nested event loop (a message box), which
+    // may call this again; each item is taken out before it is handed over, so none is shown
+    // twice.
+    void DeliverAll() {
+        for (;;) {
+            ListenItem item;
+            {
+                std::lock_guard lock(mutex);
+                if (items.empty() || receiver == nullptr) return;
+                item = std::move(items.front());
+                items.pop_front();
+            }
+            deliver(item);
+        }
+    }
+};
+
+ListenWorker::ListenWorker(QObject* receiver, Deliver deliver)
+    : mailbox_(std::make_shared<Mailbox>()), passLock_(std::make_shared<std::mutex>()) {
+    mailbox_->receiver = receiver;
+    mailbox_->deliver = std::move(deliver);
+}
+
+ListenWorker::~ListenWorker() {
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->receiver = nullptr;
+        mailbox_->items.clear();
+    }
+    Stop();
+    // A worker that missed the stop holds its own references to what it uses.
+    if (thread_.joinable()) thread_.detach();
+}
+
+bool ListenWorker::Start(const DeviceHandle& handle) {
+    if (!handle) return false;
+    if (current_ && current_->running.load() && thread_.joinable()) return false;
+    // A thread left behind by a stop that timed out has already been detached (see Stop), so
+    // thread_ is free for the new worker.
+    auto run = std::make_shared<Run>();
+    // Counted from here, so the count never misses a thread that has not begun to run yet.
+    ++liveThreads;
+    try {
+        thread_ = std::thread(&ListenWorker::Loop, run, handle, passLock_, mailbox_);
+    } catch (const std::system_error&) {
+        --liveThreads;
+        current_.reset();
+        return false;
+    }
+    current_ = std::move(run);
+    return true;
+}
+
+bool ListenWorker::Stop(std::chrono::milliseconds wait) {
+    if (!current_ || !current_->running.load()) return true;
+    current_->running.store(false);
+    current_->cancel.Cancel();
+
+    bool ended = false;
+    {
+        std::unique_lock lock(current_->endMutex);
+        ended = current_->endChanged.wait_for(lock, wait, [this] { return current_->ended; });
+    }
+    if (!ended) {
+        // Left to finish its pass on its own; the pass lock keeps it from reading beside a
+        // newer worker, and its raised token ends any further idle wait at once.
+        thread_.detach();
+        return false;
+    }
+    thread_.join();
+    return true;
+}
+
+bool ListenWorker::IsRunning() const {
+    return current_ && current_->running.load();
+}
+
+void ListenWorker::DeliverPending() {
+    mailbox_->DeliverAll();
+}
+
+int ListenWorker::LiveThreadCount() {
+    return liveThreads.load();
+}
+
+void ListenWorker::Loop(std::shared_ptr<Run> run, DeviceHandle handle,
+                        std::shared_ptr<std::mutex> passLock, std::shared_ptr<Mailbox> mailbox) {
+    while (run->running.load()) {
+        const auto passStart = std::chrono::steady_clock::now();
+        bool gotItem = false;
+        {
+            std::lock_guard pass(*passLock);
+            // The lock may have been waited for while this worker was stopped.
+            if (!run->running.load()) break;
+
+            SwipeReport swipe;
+            if (ReadSwipeReport(handle, &swipe, &run->cancel) == RESULT_OK) {
+                mailbox->Post(swipe);
+                gotItem = true;
+            } else {
+                IButtonReport item;
+                if (ReadIButtonReport(handle, &item, &run->cancel) == RESULT_OK) {
+                    mailbox->Post(item);
+                    gotItem = true;
+                }
+            }
+        }
+        if (!gotItem && std::chrono::steady_clock::now() - passStart < kShortestIdlePass) {
+            run->cancel.WaitFor(kFailedPassRest);
+        }
+    }
+    // Let go of the reader before saying so: whoever waits for the end may close it next.
+    handle = DeviceHandle();
+    {
+        std::lock_guard lock(run->endMutex);
+        run->ended = true;
+    }
+    run->endChanged.notify_all();
+    --liveThreads;
+}
+
+}  // namespace tarsel

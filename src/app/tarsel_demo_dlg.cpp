@@ -1,0 +1,438 @@
+#include "app/tarsel_demo_dlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/controls.h"
+#include "app/main_window_texts.h"
+#include "protocol/msr_commands.h"
+
+namespace tarsel {
+
+namespace texts = main_window_texts;
+
+namespace {
+
+// The reader types the tool knows, in the order the connect button tries them.
+const std::array<DeviceTypeEntry, 2> kKnownDeviceTypes = {{
+    {"hid1", 0x2007, 0x5131},
+    {"hid2", 0x572B, 0x0483},
+}};
+
+// The hidden vendor and product ID fields take four hex digits each.
+constexpr int kIdFieldLength = 4;
+
+// CMD_READ_PARAMS wants a zero-filled buffer of this size; the settings block comes first.
+constexpr std::size_t kReadParamsBufferSize = 40;
+
+// Fonts of the two labels of the main window, applied as height, weight, colour.
+constexpr int kStatusLineHeight = -14;
+constexpr int kHardwareIdHeight = -16;
+constexpr int kBoldWeight = 700;
+
+constexpr int kDefaultWidth = 980;
+constexpr int kDefaultHeight = 700;
+
+QString TemplateText(const char* id) {
+    for (const auto& [controlId, text] : texts::kTemplateTexts) {
+        if (QLatin1String(controlId) == QLatin1String(id)) return QString::fromUtf8(text);
+    }
+    return QString();
+}
+
+template <typename Widget>
+Widget* NamedControl(Widget* widget, const char* id) {
+    widget->setObjectName(QString::fromLatin1(id));
+    return widget;
+}
+
+}  // namespace
+
+CTarselDemoDlg::CTarselDemoDlg(const PageFactory& makePages, std::unique_ptr<Dialogs> dialogs,
+                               QWidget* parent)
+    : QDialog(parent),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+      listenWorker_(this, [this](const ListenItem& item) { OnListenItem(item); }) {
+    CreateControls();
+    OnInitDialog(makePages);
+}
+
+CTarselDemoDlg::~CTarselDemoDlg() {
+    // listenWorker_ is the last member, so it is destroyed first: it stops the worker (waiting
+    // at most 6000 ms) and delivers nothing more. The reader itself is released with the handle.
+}
+
+// The controls of the window with their template texts, before any language is applied.
+void CTarselDemoDlg::CreateControls() {
+    MarkControlScope(this);
+
+    deviceGroup_ = NamedControl(new QGroupBox(TemplateText("1025"), this), "1025");
+    connectButton_ = NamedControl(new QPushButton(TemplateText("1002"), deviceGroup_), "1002");
+    connectButton_->setDefault(true);
+    disconnectButton_ = NamedControl(new QPushButton(TemplateText("1003"), deviceGroup_), "1003");
+    // Vendor and product ID fields that nothing reads; kept hidden, as in the original window.
+    vendorIdEdit_ = NamedControl(new QLineEdit(deviceGroup_), "1000");
+    productIdEdit_ = NamedControl(new QLineEdit(deviceGroup_), "1001");
+    vendorIdEdit_->hide();
+    productIdEdit_->hide();
+    // ConnectReader and DisconnectReader (buttons 1002 and 1003) come with connection
+    // management, which also follows device arrival and removal.
+    auto* deviceRow = new QHBoxLayout(deviceGroup_);
+    deviceRow->addWidget(connectButton_);
+    deviceRow->addWidget(disconnectButton_);
+    deviceRow->addWidget(vendorIdEdit_);
+    deviceRow->addWidget(productIdEdit_);
+
+    auto* languageGroup = NamedControl(new QGroupBox(TemplateText("1026"), this), "1026");
+    chineseRadio_ = NamedControl(new QRadioButton(TemplateText("1027"), languageGroup), "1027");
+    englishRadio_ = NamedControl(new QRadioButton(TemplateText("1028"), languageGroup), "1028");
+    auto* languageRow = new QHBoxLayout(languageGroup);
+    languageRow->addWidget(chineseRadio_);
+    languageRow->addWidget(englishRadio_);
+
+    auto* hardwareIdCaption = NamedControl(new QLabel(TemplateText("1203"), this), "1203");
+    hardwareIdCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hardwareIdLabel_ = NamedControl(new CLabel(TemplateText("1204"), this), "1204");
+    hardwareIdLabel_->setAlignment(Qt::AlignCenter);
+    hardwareIdLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    hardwareIdLabel_->setMinimumSize(90, 30);
+    hardwareIdLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    // Linux window managers own the title bar menu, so the About entry is a button (and F1).
+    aboutButton_ = new QPushButton(QString::fromUtf8(texts::kAboutEntry), this);
+    aboutButton_->setObjectName(QStringLiteral("about"));
+    aboutButton_->setAutoDefault(false);
+
+    tabControl_ = NamedControl(new QTabWidget(this), "1053");
+
+    auto* statusCaption = NamedControl(new QLabel(TemplateText("1049"), this), "1049");
+    statusCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusLine_ = NamedControl(new CLabel(TemplateText("1050"), this), "1050");
+    statusLine_->setAlignment(Qt::AlignCenter);
+    statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusLine_->setMinimumHeight(30);
+    statusLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* hardwareIdRow = new QHBoxLayout;
+    hardwareIdRow->addWidget(hardwareIdCaption);
+    hardwareIdRow->addWidget(hardwareIdLabel_);
+
+    auto* topRow = new QHBoxLayout;
+    topRow->addWidget(deviceGroup_);
+    topRow->addWidget(languageGroup);
+    topRow->addStretch(1);
+    topRow->addLayout(hardwareIdRow);
+    topRow->setAlignment(hardwareIdRow, Qt::AlignVCenter);
+    topRow->addSpacing(12);
+    topRow->addWidget(aboutButton_, 0, Qt::AlignVCenter);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(statusCaption);
+    statusRow->addWidget(statusLine_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(topRow);
+    layout->addWidget(tabControl_, 1);
+    layout->addLayout(statusRow);
+
+    resize(kDefaultWidth, kDefaultHeight);
+    setSizeGripEnabled(true);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+}
+
+void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
+    // About entry: the visible button and F1.
+    connect(aboutButton_, &QPushButton::clicked, this, &CTarselDemoDlg::ShowAbout);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &CTarselDemoDlg::ShowAbout);
+
+    // The pages, created in this order; their tabs get titles from the language step below.
+    pages_ = makePages(*this, tabControl_);
+    for (int tab = 0; tab < kPageCount; ++tab) tabControl_->addTab(PageOfTab(tab), QString());
+
+    ShowOnlyPage(pages_.msrSettings);
+    SelectTabQuietly(kTabMsrSettings);
+    pages_.iButton->SetBackgroundColour(kPageBackground);
+
+    statusLine_->ChangeFontHeight(kStatusLineHeight);
+    statusLine_->ChangeFontWeight(kBoldWeight);
+    statusLine_->ChangeTextColour(kFailureColour);
+
+    hardwareIdLabel_->ChangeFontHeight(kHardwareIdHeight);
+    hardwareIdLabel_->ChangeFontWeight(kBoldWeight);
+    hardwareIdLabel_->ChangeTextColour(kBlackColour);
+
+    if (IsEnglish(uiLanguage_)) {
+        englishRadio_->setChecked(true);
+        ApplyEnglishTexts();
+    } else {
+        chineseRadio_->setChecked(true);
+        ApplyChineseTexts();
+    }
+    SetTitle(Pick(texts::kTitleAtStart, uiLanguage_) + QString::fromUtf8(texts::kVersionText));
+
+    vendorIdEdit_->setMaxLength(kIdFieldLength);
+    productIdEdit_->setMaxLength(kIdFieldLength);
+
+    deviceTypes_.assign(kKnownDeviceTypes.begin(), kKnownDeviceTypes.end());
+
+    // Wired last, so that building the tabs above runs no page switch.
+    connect(chineseRadio_, &QRadioButton::clicked, this, &CTarselDemoDlg::ApplyChineseTexts);
+    connect(englishRadio_, &QRadioButton::clicked, this, &CTarselDemoDlg::ApplyEnglishTexts);
+    connect(tabControl_, &QTabWidget::currentChanged, this, &CTarselDemoDlg::ShowPage);
+}
+
+// --- Language ------------------------------------------------------------------------------------
+
+void CTarselDemoDlg::ApplyChineseTexts() {
+    ApplyTexts(kUiChinese);
+}
+
+void CTarselDemoDlg::ApplyEnglishTexts() {
+    ApplyTexts(kUiEnglish);
+}
+
+void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
+    uiLanguage_ = language;
+    SwitchQtTranslation(language);
+    SetTitle(ConnectionStateTitle());
+    // This also puts the placeholder on the status line; its colour stays.
+    ApplyCaptions(this, texts::kCaptions, language);
+
+    // MSR settings, command console, swipe test, iButton, keyboard-mode test.
+    for (CPage* page :
+         {pages_.msrSettings, pages_.console, static_cast<CPage*>(pages_.swipeTest),
+          static_cast<CPage*>(pages_.iButton), static_cast<CPage*>(pages_.keyboardTest)}) {
+        page->ApplyTexts(language);
+    }
+
+    for (int tab = 0; tab < kPageCount; ++tab) {
+        tabControl_->setTabText(tab,
+                                Pick(texts::kTabTitles[static_cast<std::size_t>(tab)], language));
+    }
+
+    // Show the selected tab's page again; unlike a tab switch, this leaves the backgrounds and
+    // the listening worker alone.
+    const int selected = tabControl_->currentIndex();
+    if (selected == -1) return;
+    ShowOnlyPage(PageOfTab(selected));
+}
+
+void CTarselDemoDlg::SwitchQtTranslation(UiLanguage language) {
+    // Qt's own texts (message box buttons, the file dialog) follow the language through Qt's
+    // Chinese catalogue.
+    if (IsEnglish(language)) {
+        if (qtTranslator_ == nullptr) return;
+        QCoreApplication::removeTranslator(qtTranslator_);
+        delete qtTranslator_;
+        qtTranslator_ = nullptr;
+        return;
+    }
+    if (qtTranslator_ != nullptr) return;
+    auto translator = std::make_unique<QTranslator>(this);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return;  // without the catalogue Qt's texts simply stay in English
+    }
+    QCoreApplication::installTranslator(translator.get());
+    qtTranslator_ = translator.release();
+}
+
+// --- Status line, hardware ID, title ------------------------------------------------------------
+
+void CTarselDemoDlg::ShowFailure(const QString& text) {
+    statusLine_->ChangeTextColour(kFailureColour);
+    statusLine_->setText(text);
+}
+
+void CTarselDemoDlg::ShowSuccess(const QString& text) {
+    statusLine_->ChangeTextColour(kSuccessColour);
+    statusLine_->setText(text);
+}
+
+void CTarselDemoDlg::SetStatusText(const QString& text) {
+    statusLine_->setText(text);
+}
+
+void CTarselDemoDlg::ReportFailureWithBox(const QString& text) {
+    dialogs_->ShowMessageBox(this, text, Pick(texts::kErrorCaption, uiLanguage_),
+                             MessageIcon::Error, MessageButtons::Ok);
+    ShowFailure(text);
+}
+
+void CTarselDemoDlg::SetHardwareIdText(const QString& text) {
+    hardwareIdLabel_->setText(text);
+}
+
+void CTarselDemoDlg::SetTitle(const QString& title) {
+    setWindowTitle(title);
+}
+
+QString CTarselDemoDlg::Title() const {
+    return windowTitle();
+}
+
+QString CTarselDemoDlg::ConnectionStateTitle() const {
+    const BilingualText& prefix =
+        IsReaderOpen() ? texts::kTitleConnected : texts::kTitleNotConnected;
+    return Pick(prefix, uiLanguage_) + QString::fromUtf8(texts::kVersionText);
+}
+
+// --- Listening worker ---------------------------------------------------------------------------
+
+bool CTarselDemoDlg::StartListenWorker() {
+    return listenWorker_.Start(deviceHandle_);
+}
+
+void CTarselDemoDlg::StopListenWorker() {
+    listenWorker_.Stop();
+    listenWorker_.DeliverPending();
+}
+
+void CTarselDemoDlg::OnListenItem(const ListenItem& item) {
+    if (const auto* swipe = std::get_if<SwipeReport>(&item)) {
+        ShowSwipeItem(*swipe);
+    } else {
+        ShowIButtonItem(std::get<IButtonReport>(item));
+    }
+}
+
+void CTarselDemoDlg::ShowSwipeItem(const SwipeReport& report) {
+    if (tabControl_->currentIndex() != kTabSwipeTest && tabControl_->count() > kTabSwipeTest + 1) {
+        ShowOnlyPage(nullptr);
+        SelectTabQuietly(kTabSwipeTest);
+        ShowOnlyPage(pages_.swipeTest);
+        pages_.swipeTest->SetBackgroundColour(kPageBackground);
+    }
+    SetStatusText(Pick(texts::kSwipeRead, uiLanguage_));
+    pages_.swipeTest->ShowSwipe(report);
+}
+
+void CTarselDemoDlg::ShowIButtonItem(const IButtonReport& report) {
+    if (tabControl_->currentIndex() != kTabIButton && tabControl_->count() > kTabIButton + 1) {
+        ShowOnlyPage(nullptr);
+        SelectTabQuietly(kTabIButton);
+        ShowOnlyPage(pages_.iButton);
+        pages_.iButton->SetBackgroundColour(kPageBackground);
+    }
+    if (report.IsRemovalNotice()) {
+        SetStatusText(Pick(texts::kIButtonRemoved, uiLanguage_));
+        return;
+    }
+    pages_.iButton->ShowIButtonNumber(report.count, std::span(report.data).first(report.count));
+}
+
+// --- Pages ---------------------------------------------------------------------------------------
+
+CPage* CTarselDemoDlg::PageOfTab(int tab) const {
+    switch (tab) {
+        case kTabMsrSettings:
+            return pages_.msrSettings;
+        case kTabSwipeTest:
+            return pages_.swipeTest;
+        case kTabIButton:
+            return pages_.iButton;
+        case kTabConsole:
+            return pages_.console;
+        case kTabKeyboardTest:
+            return pages_.keyboardTest;
+        default:
+            return nullptr;
+    }
+}
+
+void CTarselDemoDlg::ShowPage(int tab) {
+    if (tab == -1) return;
+    switch (tab) {
+        case kTabMsrSettings:
+        case kTabSwipeTest:
+        case kTabIButton: {
+            CPage* page = PageOfTab(tab);
+            ShowOnlyPage(page);
+            page->SetBackgroundColour(kPageBackground);
+            break;
+        }
+        case kTabConsole:
+        case kTabKeyboardTest: {
+            StopListenWorker();
+            // Items read before the stop were shown by it and may have brought their own tab
+            // forward; the user's choice came after them.
+            SelectTabQuietly(tab);
+            CPage* page = PageOfTab(tab);
+            ShowOnlyPage(page);
+            if (tab == kTabConsole) {
+                page->SetBackgroundColour(kPageBackground);
+            } else {
+                FillTrackSentinels();
+            }
+            break;
+        }
+        default:
+            ShowOnlyPage(nullptr);
+            StopListenWorker();
+            break;
+    }
+}
+
+void CTarselDemoDlg::ShowOnlyPage(CPage* page) {
+    for (int tab = 0; tab < kPageCount; ++tab) {
+        CPage* other = PageOfTab(tab);
+        if (other != page) other->hide();
+    }
+    if (page != nullptr) page->show();
+}
+
+void CTarselDemoDlg::SelectTabQuietly(int tab) {
+    if (tabControl_->currentIndex() == tab) return;
+    // A selection made by the program is not a page switch by the user: no ShowPage.
+    const QSignalBlocker quiet(tabControl_);
+    tabControl_->setCurrentIndex(tab);
+}
+
+void CTarselDemoDlg::FillTrackSentinels() {
+    TrackSentinels sentinels = kDefaultTrackSentinels;
+    std::array<std::uint8_t, kReadParamsBufferSize> block{};
+    int blockLength = 0;
+    // Any failure, no reader included, leaves the defaults, without a message.
+    if (CMD_READ_PARAMS(deviceHandle_, block, &blockLength) == RESULT_OK) {
+        sentinels = {block[MsrParamBlock::kT1StartSentinelOffset],
+                     block[MsrParamBlock::kT1EndSentinelOffset],
+                     block[MsrParamBlock::kT2StartSentinelOffset],
+                     block[MsrParamBlock::kT2EndSentinelOffset],
+                     block[MsrParamBlock::kT3StartSentinelOffset],
+                     block[MsrParamBlock::kT3EndSentinelOffset]};
+    }
+    pages_.keyboardTest->SetTrackSentinels(sentinels);
+}
+
+void CTarselDemoDlg::ShowAbout() {
+    dialogs_->ShowAboutBox(this);
+}
+
+// --- Shutdown ------------------------------------------------------------------------------------
+
+void CTarselDemoDlg::closeEvent(QCloseEvent* event) {
+    StopListenWorker();
+    QDialog::closeEvent(event);
+}
+
+void CTarselDemoDlg::done(int result) {
+    // Escape ends the dialog without a close event.
+    StopListenWorker();
+    QDialog::done(result);
+}
+
+}  // namespace tarsel

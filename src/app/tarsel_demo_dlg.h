@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clabel.h"
+#include "app/dialogs.h"
+#include "app/listen_worker.h"
+#include "app/page.h"
+#include "app/ui_language.h"
+#include "platform/hid_host.h"
+
+class QCloseEvent;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTranslator;
+
+namespace tarsel {
+
+// One reader type the connect button looks for.
+struct DeviceTypeEntry {
+    std::string name;
+    std::uint32_t productId = 0;
+    std::uint32_t vendorId = 0;
+};
+
+// Tab indexes of the pages.
+enum PageTab : int {
+    kTabMsrSettings = 0,
+    kTabSwipeTest = 1,
+    kTabIButton = 2,
+    kTabConsole = 3,
+    kTabKeyboardTest = 4,
+};
+inline constexpr int kPageCount = 5;
+
+// The main window: owns the open reader, the interface language, the listening worker, the
+// status line, the hardware-ID display and the five pages in its tab control (control 1053).
+class CTarselDemoDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    // makePages builds the five pages (see MainWindowPages). dialogs replaces the real message
+    // boxes, About box and file dialog (tests); null means the real ones.
+    explicit CTarselDemoDlg(const PageFactory& makePages,
+                            std::unique_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~CTarselDemoDlg() override;
+
+    // --- The open reader ----------------------------------------------------------------------
+    const DeviceHandle& GetDeviceHandle() const { return deviceHandle_; }
+    bool IsReaderOpen() const { return deviceHandle_.IsOpen(); }
+    // Only the connection operations change the reader, and only while the worker is stopped.
+    void SetDeviceHandle(DeviceHandle handle) { deviceHandle_ = std::move(handle); }
+    // The reader types to look for, in order (hid1, hid2).
+    const std::vector<DeviceTypeEntry>& DeviceTypes() const { return deviceTypes_; }
+
+    // --- Language ------------------------------------------------------------------------------
+    UiLanguage GetUiLanguage() const { return uiLanguage_; }
+    // Handlers of radio buttons 1027 and 1028.
+    void ApplyChineseTexts();
+    void ApplyEnglishTexts();
+
+    // --- Status line (1050), hardware ID (1204), title -----------------------------------------
+    CLabel* StatusLine() const { return statusLine_; }
+    CLabel* HardwareIdLabel() const { return hardwareIdLabel_; }
+    // An outcome: colour first (drawn at once), then the text.
+    void ShowFailure(const QString& text);
+    void ShowSuccess(const QString& text);
+    // A text that leaves the colour as it is.
+    void SetStatusText(const QString& text);
+    // The usual failure report of the settings page and the console: an error box with the
+    // caption "Error"/"错误" first, then the status line red with the same text.
+    void ReportFailureWithBox(const QString& text);
+    void SetHardwareIdText(const QString& text);
+    void SetTitle(const QString& title);
+    QString Title() const;
+    // The title for the current connection state and language ("CardReader connect    ..." or
+    // "CardReader not connected    ...", and their Chinese forms).
+    QString ConnectionStateTitle() const;
+
+    // --- Listening worker ----------------------------------------------------------------------
+    // True when a new worker was started: needs an open reader and no worker running.
+    bool StartListenWorker();
+    // Stops the worker (waiting at most 6000 ms). Items it read before the stop are shown before
+    // this returns, so they come before whatever the caller does next.
+    void StopListenWorker();
+    bool IsListenWorkerRunning() const { return listenWorker_.IsRunning(); }
+
+    // --- Pages and boxes -----------------------------------------------------------------------
+    QTabWidget* TabControl() const { return tabControl_; }
+    CPage* MsrSettingsPage() const { return pages_.msrSettings; }
+    CPage* ConsolePage() const { return pages_.console; }
+    SwipeTestPageBase* SwipeTestPage() const { return pages_.swipeTest; }
+    IButtonPageBase* IButtonPage() const { return pages_.iButton; }
+    KeyboardTestPageBase* KeyboardTestPage() const { return pages_.keyboardTest; }
+    // The page of a tab index, or null.
+    CPage* PageOfTab(int tab) const;
+    Dialogs& GetDialogs() const { return *dialogs_; }
+
+    // Handler of the tab control's selection change.
+    void ShowPage(int tab);
+    // Handler of F1 and the About button.
+    void ShowAbout();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void CreateControls();
+    void OnInitDialog(const PageFactory& makePages);
+    void ApplyTexts(UiLanguage language);
+    void SwitchQtTranslation(UiLanguage language);
+
+    void ShowOnlyPage(CPage* page);
+    void SelectTabQuietly(int tab);
+    void FillTrackSentinels();
+
+    void OnListenItem(const ListenItem& item);
+    void ShowSwipeItem(const SwipeReport& report);
+    void ShowIButtonItem(const IButtonReport& report);
+
+    // Declared before the worker, so the worker (which hands items to the pages) goes first.
+    std::unique_ptr<Dialogs> dialogs_;
+    UiLanguage uiLanguage_ = kUiEnglish;
+    DeviceHandle deviceHandle_;
+    std::vector<DeviceTypeEntry> deviceTypes_;
+    QTranslator* qtTranslator_ = nullptr;
+
+    CLabel* statusLine_ = nullptr;
+    CLabel* hardwareIdLabel_ = nullptr;
+    QGroupBox* deviceGroup_ = nullptr;
+    QLineEdit* vendorIdEdit_ = nullptr;
+    QLineEdit* productIdEdit_ = nullptr;
+    QPushButton* connectButton_ = nullptr;
+    QPushButton* disconnectButton_ = nullptr;
+    QRadioButton* chineseRadio_ = nullptr;
+    QRadioButton* englishRadio_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
+    QTabWidget* tabControl_ = nullptr;
+    MainWindowPages pages_;
+
+    ListenWorker listenWorker_;
+};
+
+}  // namespace tarsel

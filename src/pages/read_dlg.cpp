@@ -1,0 +1,18 @@
+#include "pages/read_dlg.h"
+
+namespace tarsel {
+
+CReadDlg::CReadDlg(CTarselDemoDlg* mainWindow, QWidget* parent)
+    : SwipeTestPageBase(mainWindow, parent) {}
+
+void CReadDlg::ApplyTexts(UiLanguage /*language*/) {
+    // No captions yet (see the class comment).
+}
+
+void CReadDlg::ShowSwipe(const SwipeReport& report) {
+    // PLACEHOLDER (see the header).
+    lastSwipe_ = report;
+    ++swipesHandedOver_;
+}
+
+}  // namespace tarsel

@@ -1,0 +1,201 @@
+#include <gmock/gmock.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <optional>
+#include <ostream>
+
+#include "app/about_dlg.h"
+#include "support/main_window_fixture.h"
+
+namespace tarsel::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+bool HasPixel(const QImage& image, QRgb colour) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(MainWindowTest, StartsInEnglishWithoutReaderOnTheSettingsPage) {
+    EXPECT_EQ(window_->Title(), U("CardReader device disconnect    iBtn_Ver1.06(20180831)"));
+    EXPECT_EQ(window_->GetUiLanguage(), 1);
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(Control("1028"))->isChecked());
+    EXPECT_FALSE(qobject_cast<QRadioButton*>(Control("1027"))->isChecked());
+    EXPECT_FALSE(window_->IsReaderOpen());
+    EXPECT_FALSE(window_->IsListenWorkerRunning());
+
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+    EXPECT_THAT(VisiblePages(), ElementsAre(window_->MsrSettingsPage()));
+    EXPECT_EQ(window_->IButtonPage()->BackgroundColour(), std::optional<ColourValue>(0xDCDCDC));
+    EXPECT_EQ(window_->MsrSettingsPage()->BackgroundColour(), std::nullopt);
+
+    CLabel* status = window_->StatusLine();
+    EXPECT_EQ(status->objectName(), "1050");
+    EXPECT_EQ(status->text(), "the status of device");
+    EXPECT_EQ(status->TextColour(), 200u);
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    EXPECT_EQ(status->font().weight(), QFont::Bold);
+    EXPECT_EQ(status->font().pixelSize(), 14);
+    EXPECT_TRUE(HasPixel(status->grab().toImage(), qRgb(200, 0, 0)));
+
+    CLabel* hardwareId = window_->HardwareIdLabel();
+    EXPECT_EQ(hardwareId->objectName(), "1204");
+    EXPECT_EQ(hardwareId->text(), "");
+    EXPECT_EQ(hardwareId->TextColour(), 0u);
+    EXPECT_EQ(hardwareId->font().weight(), QFont::Bold);
+    EXPECT_EQ(hardwareId->font().pixelSize(), 16);
+
+    ASSERT_EQ(window_->DeviceTypes().size(), 2u);
+    EXPECT_EQ(window_->DeviceTypes()[0].name, "hid1");
+    EXPECT_EQ(window_->DeviceTypes()[0].productId, 0x2007u);
+    EXPECT_EQ(window_->DeviceTypes()[0].vendorId, 0x5131u);
+    EXPECT_EQ(window_->DeviceTypes()[1].name, "hid2");
+    EXPECT_EQ(window_->DeviceTypes()[1].productId, 0x572Bu);
+    EXPECT_EQ(window_->DeviceTypes()[1].vendorId, 0x0483u);
+
+    for (const char* id : {"1000", "1001"}) {
+        auto* edit = qobject_cast<QLineEdit*>(Control(id));
+        ASSERT_NE(edit, nullptr) << id;
+        EXPECT_TRUE(edit->isHidden()) << id;
+        EXPECT_EQ(edit->maxLength(), 4) << id;
+    }
+    EXPECT_TRUE(qobject_cast<QPushButton*>(Control("1002"))->isDefault());
+    EXPECT_EQ(Control("1003")->metaObject()->className(), QStringLiteral("QPushButton"));
+    EXPECT_NE(qobject_cast<QTabWidget*>(Control("1053")), nullptr);
+}
+
+// --- ShowPage ------------------------------------------------------------------------------------
+
+struct TabCase {
+    int from;
+    int to;
+    bool workerRunsAfter;
+    bool backgroundSet;
+};
+
+void PrintTo(const TabCase& c, std::ostream* out) {
+    *out << "tab " << c.from << " to " << c.to;
+}
+
+class ShowPageTest : public MainWindowTest, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(ShowPageTest, ShowsOnlyThePageAndStopsTheWorkerForConsoleAndKeyboardTest) {
+    const TabCase c = GetParam();
+    OpenReader();
+    Tabs()->setCurrentIndex(c.from);
+    ASSERT_TRUE(window_->StartListenWorker());
+
+    Tabs()->setCurrentIndex(c.to);
+
+    EXPECT_EQ(Tabs()->currentIndex(), c.to);
+    EXPECT_THAT(VisiblePages(), ElementsAre(window_->PageOfTab(c.to)));
+    EXPECT_EQ(window_->IsListenWorkerRunning(), c.workerRunsAfter);
+    EXPECT_EQ(window_->PageOfTab(c.to)->BackgroundColour(),
+              c.backgroundSet ? std::optional<ColourValue>(0xDCDCDC) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, ShowPageTest,
+                         ::testing::Values(TabCase{1, 0, true, true}, TabCase{0, 1, true, true},
+                                           TabCase{0, 2, true, true}, TabCase{0, 3, false, true},
+                                           TabCase{0, 4, false, false}));
+
+TEST_F(MainWindowTest, NoTabStartsTheWorkerAgain) {
+    OpenReader();
+    ASSERT_TRUE(window_->StartListenWorker());
+    for (int tab : {3, 1, 0, 2, 4, 0}) {
+        Tabs()->setCurrentIndex(tab);
+        EXPECT_FALSE(window_->IsListenWorkerRunning()) << "tab " << tab;
+    }
+}
+
+// --- Sentinels of the keyboard-mode test page ----------------------------------------------------
+
+enum class SentinelSource { NoReader, ReaderSettings, ReaderRefuses };
+
+struct SentinelCase {
+    SentinelSource source;
+    TrackSentinels expected;
+};
+
+void PrintTo(const SentinelCase& c, std::ostream* out) {
+    const char* names[] = {"no reader", "reader settings", "reader refuses"};
+    *out << names[static_cast<int>(c.source)];
+}
+
+class SentinelTest : public MainWindowTest, public ::testing::WithParamInterface<SentinelCase> {};
+
+TEST_P(SentinelTest, SelectingTab4FillsTheSixSentinelLabels) {
+    const SentinelCase c = GetParam();
+    if (c.source != SentinelSource::NoReader) OpenReader();
+    if (c.source == SentinelSource::ReaderSettings) {
+        sim::MsrSettings settings = reader_->Msr();
+        settings.sentinels = {'[', ']', '<', '>', '{', '}'};
+        reader_->SetMsr(settings);
+    }
+    if (c.source == SentinelSource::ReaderRefuses) reader_->SetReplyStatus('N');
+
+    Tabs()->setCurrentIndex(kTabKeyboardTest);
+
+    EXPECT_EQ(window_->KeyboardTestPage()->GetTrackSentinels(), c.expected);
+    const char* ids[] = {"1235", "1236", "1239", "1240", "1243", "1244"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const QWidget* label =
+            FindControl(window_->KeyboardTestPage(), QString::fromLatin1(ids[i]));
+        ASSERT_NE(label, nullptr) << ids[i];
+        EXPECT_EQ(ControlText(label), QString(QChar::fromLatin1(static_cast<char>(c.expected[i]))))
+            << ids[i];
+    }
+    EXPECT_EQ(window_->StatusLine()->text(), "the status of device");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SentinelTest,
+    ::testing::Values(SentinelCase{SentinelSource::NoReader, {'%', '?', ';', '?', '+', '?'}},
+                      SentinelCase{SentinelSource::ReaderSettings, {'[', ']', '<', '>', '{', '}'}},
+                      SentinelCase{SentinelSource::ReaderRefuses, {'%', '?', ';', '?', '+', '?'}}));
+
+// --- About ---------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, AboutBoxOpensFromF1AndFromItsButton) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    auto* about = window_->findChild<QPushButton*>(QStringLiteral("about"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->text(), U("关于 Korvan..."));
+    QTest::mouseClick(about, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs_->Calls().size(), 2u);
+    EXPECT_EQ(dialogs_->Calls()[0].kind, RecordingDialogs::Kind::AboutBox);
+    EXPECT_EQ(dialogs_->Calls()[1].kind, RecordingDialogs::Kind::AboutBox);
+}
+
+TEST(AboutDlgTest, ShowsTheVersionAndClosesWithOk) {
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), U("关于 Korvan Demo"));
+    auto* version = about.findChild<QLabel*>(QStringLiteral("version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), "iBtn_Ver1.06(20180831)");
+    auto* ok = about.findChild<QPushButton*>(QStringLiteral("ok"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), U("确定"));
+    about.show();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace tarsel::test

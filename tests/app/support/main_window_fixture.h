@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/tarsel_demo_dlg.h"
+#include "link/hid_device.h"
+#include "link/hid_host_registry.h"
+#include "pages/main_window_pages.h"
+#include "sim/sim_hid_host.h"
+#include "support/observed_hid_host.h"
+#include "support/recording_dialogs.h"
+
+namespace tarsel::test {
+
+inline constexpr char kReaderPath[] = "sim:0";
+// Long enough for one idle pass of the worker (two 1500 ms waits) and some.
+inline constexpr int kWaitMs = 8000;
+
+// A main window on a virtual reader (hid1), with the recording Dialogs. The reader is not
+// opened until OpenReader().
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindowTest() {
+        reader_ = sim_->AddInterface(kReaderPath, 0x5131, 0x2007);
+        UseHidHost(host_);
+        auto dialogs = std::make_unique<RecordingDialogs>();
+        dialogs_ = dialogs.get();
+        window_ = std::make_unique<CTarselDemoDlg>(CreateMainWindowPages, std::move(dialogs));
+        dialogs_->Watch(window_.get());
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    ~MainWindowTest() override {
+        window_.reset();
+        UseHidHost(nullptr);
+    }
+
+    void OpenReader() {
+        window_->SetDeviceHandle(HidOpenPath(kReaderPath));
+        ASSERT_TRUE(window_->IsReaderOpen());
+    }
+
+    QWidget* Control(const char* id) const {
+        return FindControl(window_.get(), QString::fromLatin1(id));
+    }
+    QString Text(const char* id) const { return ControlText(Control(id)); }
+    QTabWidget* Tabs() const { return window_->TabControl(); }
+
+    // The pages that are not hidden.
+    std::vector<CPage*> VisiblePages() const {
+        std::vector<CPage*> visible;
+        for (int tab = 0; tab < kPageCount; ++tab) {
+            if (!window_->PageOfTab(tab)->isHidden()) visible.push_back(window_->PageOfTab(tab));
+        }
+        return visible;
+    }
+
+    std::shared_ptr<sim::SimHidHost> sim_ = std::make_shared<sim::SimHidHost>();
+    std::shared_ptr<ObservedHidHost> host_ = std::make_shared<ObservedHidHost>(sim_);
+    std::shared_ptr<sim::VirtualReader> reader_;
+    RecordingDialogs* dialogs_ = nullptr;
+    std::unique_ptr<CTarselDemoDlg> window_;
+};
+
+}  // namespace tarsel::test

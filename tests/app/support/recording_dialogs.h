@@ -1,0 +1,72 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/tarsel_demo_dlg.h"
+
+namespace tarsel::test {
+
+// A Dialogs that shows nothing: it records every box (with whether the listening worker was
+// running at that moment) and answers from a script.
+class RecordingDialogs final : public Dialogs {
+  public:
+    enum class Kind { MessageBox, AboutBox, SaveFile };
+
+    struct Call {
+        Kind kind = Kind::MessageBox;
+        QString text;
+        QString caption;
+        MessageIcon icon = MessageIcon::None;
+        MessageButtons buttons = MessageButtons::Ok;
+        bool workerRunning = false;
+    };
+
+    // The window whose worker state is recorded with each call.
+    void Watch(const CTarselDemoDlg* window) { window_ = window; }
+    // Runs while a box is "open", before it is answered.
+    void WhileOpen(std::function<void()> action) { whileOpen_ = std::move(action); }
+    void QueueAnswer(MessageAnswer answer) { answers_.push_back(answer); }
+    void QueueSavePath(QString path) { savePaths_.push_back(std::move(path)); }
+
+    const std::vector<Call>& Calls() const { return calls_; }
+
+    MessageAnswer ShowMessageBox(QWidget* /*owner*/, const QString& text, const QString& caption,
+                                 MessageIcon icon, MessageButtons buttons) override {
+        Record({Kind::MessageBox, text, caption, icon, buttons, false});
+        if (answers_.empty()) return MessageAnswer::Ok;
+        const MessageAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
+    void ShowAboutBox(QWidget* /*owner*/) override {
+        Record({Kind::AboutBox, {}, {}, {}, {}, false});
+    }
+
+    QString AskSaveFileName(QWidget* /*owner*/, const QString& suggestedName,
+                            const QString& /*suffix*/, const QString& /*filter*/) override {
+        Record({Kind::SaveFile, suggestedName, {}, {}, {}, false});
+        if (savePaths_.empty()) return QString();
+        QString path = savePaths_.front();
+        savePaths_.pop_front();
+        return path;
+    }
+
+  private:
+    void Record(Call call) {
+        call.workerRunning = window_ != nullptr && window_->IsListenWorkerRunning();
+        calls_.push_back(std::move(call));
+        if (whileOpen_) whileOpen_();
+    }
+
+    const CTarselDemoDlg* window_ = nullptr;
+    std::function<void()> whileOpen_;
+    std::deque<MessageAnswer> answers_;
+    std::deque<QString> savePaths_;
+    std::vector<Call> calls_;
+};
+
+}  // namespace tarsel::test
