@@ -93,6 +93,11 @@ struct MainWindowPages {
     SwipeTestPageBase* swipeTest = nullptr;        // CReadDlg, tab 1
     IButtonPageBase* iButton = nullptr;            // CIBtnDlg, tab 2
     KeyboardTestPageBase* keyboardTest = nullptr;  // CHidTestDlg, tab 4
+
+    // Shows the device selection dialog (CHidListDlg) modally over the main window and returns
+    // when it has closed; ConnectReader runs it when a reader type has several interfaces. It
+    // lives with the pages for the same reason they come from a factory. Empty: no dialog.
+    std::function<void()> showDeviceSelection;
 };
 
 // Builds the pages for a main window. The pages live above the application shell, so the shell

@@ -1,17 +1,30 @@
 #include "app/tarsel_demo_app.h"
 
+#include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 
 namespace tarsel {
 
 CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("tarsel-demo"));
+    setApplicationName(Name());
+    setApplicationVersion(Version());
 }
 
-int CTarselDemoApp::Run(const PageFactory& makePages) {
+QString CTarselDemoApp::Name() { return QStringLiteral("tarsel-demo"); }
+
+QString CTarselDemoApp::Version() {
+    return QStringLiteral(TARSEL_VERSION " (") + QLatin1String(main_window_texts::kVersionText) + u')';
+}
+
+int CTarselDemoApp::Run(const PageFactory& makePages,
+                        const std::function<void(QWidget& mainWindow)>& besideMainWindow) {
     CTarselDemoDlg mainWindow(makePages);
-    mainWindow.exec();
-    return 0;
+    // Shown without application modality, so that a window opened beside it (the virtual
+    // reader's) stays usable; closing the main window ends the application all the same.
+    QObject::connect(&mainWindow, &QDialog::finished, this, &QApplication::quit);
+    mainWindow.show();
+    if (besideMainWindow) besideMainWindow(mainWindow);
+    return exec();
 }
 
 }  // namespace tarsel

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTranslator>
@@ -71,6 +72,9 @@ CTarselDemoDlg::CTarselDemoDlg(const PageFactory& makePages, std::unique_ptr<Dia
 }
 
 CTarselDemoDlg::~CTarselDemoDlg() {
+    // The notifier watches a descriptor of notificationHost_, which goes with the members.
+    delete deviceNotifier_;
+    deviceNotifier_ = nullptr;
     // listenWorker_ is the last member, so it is destroyed first: it stops the worker (waiting
     // at most 6000 ms) and delivers nothing more. The reader itself is released with the handle.
 }
@@ -88,8 +92,6 @@ void CTarselDemoDlg::CreateControls() {
     productIdEdit_ = NamedControl(new QLineEdit(deviceGroup_), "1001");
     vendorIdEdit_->hide();
     productIdEdit_->hide();
-    // ConnectReader and DisconnectReader (buttons 1002 and 1003) come with connection
-    // management, which also follows device arrival and removal.
     auto* deviceRow = new QHBoxLayout(deviceGroup_);
     deviceRow->addWidget(connectButton_);
     deviceRow->addWidget(disconnectButton_);
@@ -159,6 +161,9 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &CTarselDemoDlg::ShowAbout);
 
+    // Arrivals and removals reach OnDeviceChange through the HID host's event descriptor.
+    RegisterDeviceNotifications();
+
     // The pages, created in this order; their tabs get titles from the language step below.
     pages_ = makePages(*this, tabControl_);
     for (int tab = 0; tab < kPageCount; ++tab) tabControl_->addTab(PageOfTab(tab), QString());
@@ -192,6 +197,8 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     // Wired last, so that building the tabs above runs no page switch.
     connect(chineseRadio_, &QRadioButton::clicked, this, &CTarselDemoDlg::ApplyChineseTexts);
     connect(englishRadio_, &QRadioButton::clicked, this, &CTarselDemoDlg::ApplyEnglishTexts);
+    connect(connectButton_, &QPushButton::clicked, this, &CTarselDemoDlg::ConnectReader);
+    connect(disconnectButton_, &QPushButton::clicked, this, &CTarselDemoDlg::DisconnectReader);
     connect(tabControl_, &QTabWidget::currentChanged, this, &CTarselDemoDlg::ShowPage);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/clabel.h"
+#include "app/connection.h"
 #include "app/dialogs.h"
 #include "app/listen_worker.h"
 #include "app/page.h"
@@ -18,17 +19,13 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSocketNotifier;
 class QTabWidget;
 class QTranslator;
 
 namespace tarsel {
 
-// One reader type the connect button looks for.
-struct DeviceTypeEntry {
-    std::string name;
-    std::uint32_t productId = 0;
-    std::uint32_t vendorId = 0;
-};
+class DelayedActionQueue;
 
 // Tab indexes of the pages.
 enum PageTab : int {
@@ -59,6 +56,22 @@ class CTarselDemoDlg : public QDialog {
     void SetDeviceHandle(DeviceHandle handle) { deviceHandle_ = std::move(handle); }
     // The reader types to look for, in order (hid1, hid2).
     const std::vector<DeviceTypeEntry>& DeviceTypes() const { return deviceTypes_; }
+
+    // --- Connection management (connection.cpp) -------------------------------------------------
+    // Button 1002 and known arrivals: opens the reader of the first type present, through the
+    // device selection dialog when the type has several interfaces.
+    void ConnectReader();
+    // Button 1003 and known removals: stops the worker and closes the reader.
+    void DisconnectReader();
+    // A device arrived or left; name carries "VID_XXXX" and "PID_XXXX". A known reader type is
+    // connected or disconnected kDeviceSettleTime later. Always true: the event is handled.
+    bool OnDeviceChange(DeviceEventKind kind, const std::string& name);
+    // True while a connect or disconnect asked for by a device notification waits or runs.
+    bool DeviceChangePending() const;
+    // Opens one interface path as the reader, with the outcome on the status line, the title
+    // and (on failure) an error box; then identifies the reader and starts the worker. False
+    // when the open failed. ConnectReader and the device selection dialog share it.
+    bool OpenReaderPath(const std::string& path);
 
     // --- Language ------------------------------------------------------------------------------
     UiLanguage GetUiLanguage() const { return uiLanguage_; }
@@ -122,6 +135,10 @@ class CTarselDemoDlg : public QDialog {
     void SelectTabQuietly(int tab);
     void FillTrackSentinels();
 
+    void RegisterDeviceNotifications();
+    void TakeDeviceEvents();
+    void IdentifyReader();
+
     void OnListenItem(const ListenItem& item);
     void ShowSwipeItem(const SwipeReport& report);
     void ShowIButtonItem(const IButtonReport& report);
@@ -145,6 +162,12 @@ class CTarselDemoDlg : public QDialog {
     QPushButton* aboutButton_ = nullptr;
     QTabWidget* tabControl_ = nullptr;
     MainWindowPages pages_;
+
+    // Device notifications: the host whose descriptor is watched (kept alive for the notifier),
+    // and the connects and disconnects they ask for.
+    std::shared_ptr<HidHost> notificationHost_;
+    QSocketNotifier* deviceNotifier_ = nullptr;
+    DelayedActionQueue* deviceActions_ = nullptr;
 
     ListenWorker listenWorker_;
 };

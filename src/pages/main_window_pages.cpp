@@ -2,6 +2,7 @@
 
 #include "pages/com_dlg.h"
 #include "pages/debug_dlg.h"
+#include "pages/hid_list_dlg.h"
 #include "pages/hid_test_dlg.h"
 #include "pages/ibtn_dlg.h"
 #include "pages/read_dlg.h"
@@ -15,6 +16,10 @@ MainWindowPages CreateMainWindowPages(CTarselDemoDlg& mainWindow, QWidget* paren
     pages.swipeTest = new CReadDlg(&mainWindow, parent);
     pages.iButton = new CIBtnDlg(&mainWindow, parent);
     pages.keyboardTest = new CHidTestDlg(&mainWindow, parent);
+    pages.showDeviceSelection = [&mainWindow] {
+        CHidListDlg dialog(mainWindow);
+        dialog.exec();
+    };
     return pages;
 }
 

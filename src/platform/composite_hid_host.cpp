@@ -53,6 +53,20 @@ OpenResult CompositeHidHost::Open(const std::string& path) {
     return result;
 }
 
+std::optional<HidAttributes> CompositeHidHost::PeekAttributes(const std::string& path) {
+    HidHost* owner = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = ownerOfPath_.find(path);
+        if (it != ownerOfPath_.end()) owner = it->second;
+    }
+    if (owner) return owner->PeekAttributes(path);
+    for (const auto& host : hosts_) {
+        if (auto attributes = host->PeekAttributes(path)) return attributes;
+    }
+    return std::nullopt;
+}
+
 int CompositeHidHost::EventDescriptor() { return epollFd_; }
 
 std::vector<DeviceEvent> CompositeHidHost::TakeDeviceEvents() {

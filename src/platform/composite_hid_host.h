@@ -24,6 +24,8 @@ public:
     // An epoll descriptor that is readable while any host has events pending.
     int EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
+    // Asked of the host that listed the path lately, else of the first host that knows it.
+    std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
 
 private:
     std::vector<std::shared_ptr<HidHost>> hosts_;

@@ -106,6 +106,14 @@ public:
 
     // Takes the pending device events, oldest first. Never blocks.
     virtual std::vector<DeviceEvent> TakeDeviceEvents() = 0;
+
+    // The IDs of a present interface, read without opening it, so that a reader this user may
+    // not open can still be named (and the user told why it is not found). nullopt when the host
+    // cannot tell; hosts that cannot look without opening keep this default.
+    virtual std::optional<HidAttributes> PeekAttributes(const std::string& path) {
+        static_cast<void>(path);
+        return std::nullopt;
+    }
 };
 
 // Shares ownership of one open HidPort; an empty handle means that no reader is open. A worker

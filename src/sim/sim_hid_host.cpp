@@ -86,6 +86,10 @@ std::string DeviceNameOf(std::uint16_t vendorId, std::uint16_t productId, const 
 
 }  // namespace
 
+HidAttributes SimHidHost::AttributesOf(const Interface& device) {
+    return {device.vendorId, device.productId, kReleaseNumber};
+}
+
 SimHidHost::SimHidHost()
     : openPorts_(std::make_shared<std::atomic<int>>(0)),
       eventFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -159,10 +163,16 @@ OpenResult SimHidHost::Open(const std::string& path) {
     const Interface* device = FindLocked(path);
     if (!device || !device->present->load()) return {nullptr, OpenError::NotFound};
     if (!device->openable) return {nullptr, device->openError};
-    auto port = std::make_shared<SimPort>(device->reader,
-                                          HidAttributes{device->vendorId, device->productId, 0x0106},
-                                          device->present, openPorts_);
+    auto port = std::make_shared<SimPort>(device->reader, AttributesOf(*device), device->present,
+                                          openPorts_);
     return {std::move(port), OpenError::None};
+}
+
+std::optional<HidAttributes> SimHidHost::PeekAttributes(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const Interface* device = FindLocked(path);
+    if (!device || !device->present->load()) return std::nullopt;
+    return AttributesOf(*device);
 }
 
 int SimHidHost::EventDescriptor() { return eventFd_; }

@@ -41,6 +41,8 @@ public:
     OpenResult Open(const std::string& path) override;
     int EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
+    // The table's IDs of a plugged-in interface, openable or not.
+    std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
 
 private:
     struct Interface {
@@ -53,6 +55,9 @@ private:
         OpenError openError = OpenError::None;
     };
 
+    // The release number every virtual interface reports.
+    static constexpr std::uint16_t kReleaseNumber = 0x0106;
+    static HidAttributes AttributesOf(const Interface& device);
     Interface* FindLocked(const std::string& path);
     const Interface* FindLocked(const std::string& path) const;
     void RaiseLocked(DeviceEventKind kind, const Interface& device);

@@ -40,5 +40,25 @@ TEST(CompositeHidHost, ListsOpensAndMergesEventsOfEveryHost) {
     EXPECT_FALSE(Readable(host.EventDescriptor()));
 }
 
+TEST(CompositeHidHost, AsksTheHostThatHasThePathForItsAttributes) {
+    auto first = std::make_shared<sim::SimHidHost>();
+    auto second = std::make_shared<sim::SimHidHost>();
+    first->AddInterface("a:0", 0x5131, 0x2007);
+    second->AddInterface("b:0", 0x0483, 0x572B);
+    second->SetOpenable("b:0", false, OpenError::AccessDenied);
+    CompositeHidHost host({first, second});
+
+    // Also before the paths were listed, and for an interface that cannot be opened.
+    const auto attributes = host.PeekAttributes("b:0");
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->vendorId, 0x0483);
+    EXPECT_EQ(attributes->productId, 0x572B);
+    host.EnumeratePaths();
+    EXPECT_EQ(host.PeekAttributes("a:0")->productId, 0x2007);
+    EXPECT_FALSE(host.PeekAttributes("nowhere"));
+    first->Unplug("a:0");
+    EXPECT_FALSE(host.PeekAttributes("a:0"));
+}
+
 }  // namespace
 }  // namespace tarsel

@@ -31,6 +31,19 @@ std::string SysnameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The IDs of a hidraw device still in sysfs: from its HID parent's name, else its HID_ID.
+std::optional<linux_hid::DeviceIds> IdsOfDevice(udev_device* device) {
+    const char* devpath = udev_device_get_devpath(device);
+    auto ids = devpath != nullptr ? linux_hid::IdsFromDevpath(devpath) : std::nullopt;
+    if (!ids) {
+        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
+        const char* hidId =
+            hid != nullptr ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+        if (hidId != nullptr) ids = linux_hid::IdsFromHidId(hidId);
+    }
+    return ids;
+}
+
 }  // namespace
 
 LinuxHidHost::LinuxHidHost() {
@@ -117,17 +130,37 @@ std::uint16_t LinuxHidHost::VersionOfNodeLocked(const std::string& path) {
     udev_device* device =
         udev_device_new_from_subsystem_sysname(udev_, "hidraw", SysnameOf(path).c_str());
     if (device == nullptr) return 0;
-    std::uint16_t version = 0;
+    const std::uint16_t version = VersionOfDeviceLocked(device);
+    udev_device_unref(device);
+    return version;
+}
+
+std::uint16_t LinuxHidHost::VersionOfDeviceLocked(udev_device* device) {
     // The parent is owned by the child and goes with it.
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
     const char* bcd = usb != nullptr ? udev_device_get_sysattr_value(usb, "bcdDevice") : nullptr;
-    if (bcd != nullptr) {
-        char* end = nullptr;
-        const unsigned long value = std::strtoul(bcd, &end, 16);
-        if (end != bcd && value <= 0xFFFF) version = static_cast<std::uint16_t>(value);
+    if (bcd == nullptr) return 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(bcd, &end, 16);
+    return end != bcd && value <= 0xFFFF ? static_cast<std::uint16_t>(value) : 0;
+}
+
+std::optional<HidAttributes> LinuxHidHost::PeekAttributes(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (udev_ == nullptr) return std::nullopt;
+    udev_device* device =
+        udev_device_new_from_subsystem_sysname(udev_, "hidraw", SysnameOf(path).c_str());
+    if (device == nullptr) return std::nullopt;
+    std::optional<HidAttributes> attributes;
+    // Only a device whose node is this path: a stale or foreign path names nothing.
+    const char* node = udev_device_get_devnode(device);
+    if (node != nullptr && path == node) {
+        if (const auto ids = IdsOfDevice(device)) {
+            attributes = HidAttributes{ids->vendorId, ids->productId, VersionOfDeviceLocked(device)};
+        }
     }
     udev_device_unref(device);
-    return version;
+    return attributes;
 }
 
 int LinuxHidHost::EventDescriptor() {
@@ -135,14 +168,7 @@ int LinuxHidHost::EventDescriptor() {
 }
 
 std::string LinuxHidHost::LiveDeviceNameLocked(udev_device* device, const std::string& node) {
-    const char* devpath = udev_device_get_devpath(device);
-    auto ids = devpath != nullptr ? linux_hid::IdsFromDevpath(devpath) : std::nullopt;
-    if (!ids) {
-        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
-        const char* hidId =
-            hid != nullptr ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
-        if (hidId != nullptr) ids = linux_hid::IdsFromHidId(hidId);
-    }
+    const auto ids = IdsOfDevice(device);
     return ids ? linux_hid::DeviceEventName(*ids, node) : std::string();
 }
 

@@ -41,6 +41,9 @@ public:
     OpenResult Open(const std::string& path) override;
     int EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
+    // From udev (the HID device's name or HID_ID, the USB device's bcdDevice): needs no access
+    // to the node itself.
+    std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
 
 private:
     struct PendingEvent {
@@ -51,6 +54,7 @@ private:
     };
 
     std::string LiveDeviceNameLocked(udev_device* device, const std::string& node);
+    std::uint16_t VersionOfDeviceLocked(udev_device* device);
     void TakeUeventLocked(udev_device* device);
     std::uint16_t VersionOfNodeLocked(const std::string& path);
     void ArmRetryTimerLocked(bool armed);

@@ -68,7 +68,7 @@ QString DescribeMsr(const MsrSettings& msr) {
                 .arg(msr.speedIndex)
                 .arg(msr.decodeMask, 2, 16, QLatin1Char('0'))
                 .arg(msr.filterMode)
-                .arg(msr.deviceId, 4, 16, QLatin1Char('0'));
+                .arg(QStringLiteral("%1").arg(msr.deviceId, 4, 16, QLatin1Char('0')).toUpper());
     return text;
 }
 

@@ -23,11 +23,11 @@ inline constexpr char kReaderPath[] = "sim:0";
 inline constexpr int kWaitMs = 8000;
 
 // A main window on a virtual reader (hid1), with the recording Dialogs. The reader is not
-// opened until OpenReader().
+// opened until OpenReader(). A fixture built with withReader false starts with no device at all.
 class MainWindowTest : public ::testing::Test {
   protected:
-    MainWindowTest() {
-        reader_ = sim_->AddInterface(kReaderPath, 0x5131, 0x2007);
+    explicit MainWindowTest(bool withReader = true) {
+        if (withReader) reader_ = sim_->AddInterface(kReaderPath, 0x5131, 0x2007);
         UseHidHost(host_);
         auto dialogs = std::make_unique<RecordingDialogs>();
         dialogs_ = dialogs.get();

@@ -23,6 +23,9 @@ class ObservedHidHost final : public HidHost {
     }
     int EventDescriptor() override { return inner_->EventDescriptor(); }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return inner_->TakeDeviceEvents(); }
+    std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
+        return inner_->PeekAttributes(path);
+    }
 
   private:
     class Port final : public HidPort {

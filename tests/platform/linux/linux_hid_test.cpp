@@ -198,6 +198,28 @@ TEST_F(LinuxBackendTest, EnumerationKeepsUdevOrderAndSkipsWhatDoesNotMatchOrOpen
     }
 }
 
+TEST_F(LinuxBackendTest, AttributesAreReadWithoutOpeningTheNode) {
+    const Bytes descriptor = VendorReaderDescriptor(8);
+    testbed_.AddUsbReader({"1-2", kReaderVendor, kReaderProduct, 0x0106, {5}}, descriptor);
+    testbed_.AddOddlyNamedDevice("odd-hid", kOtherReaderVendor, kOtherReaderProduct, 9,
+                                 descriptor);
+    // A node nobody can open still tells who it is.
+    testbed_.BreakNode("/dev/hidraw5");
+
+    const auto reader = host_->PeekAttributes("/dev/hidraw5");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->vendorId, kReaderVendor);
+    EXPECT_EQ(reader->productId, kReaderProduct);
+    EXPECT_EQ(reader->version, 0x0106);
+    const auto odd = host_->PeekAttributes("/dev/hidraw9");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->vendorId, kOtherReaderVendor);
+    EXPECT_EQ(odd->productId, kOtherReaderProduct);
+    EXPECT_FALSE(host_->PeekAttributes("/dev/hidraw7"));
+    EXPECT_FALSE(host_->PeekAttributes("/tmp/hidraw9"));
+    EXPECT_EQ(testbed_.Device("/dev/hidraw9").OpenDescriptorCount(), 0);
+}
+
 TEST_F(LinuxBackendTest, NumberedReportsAreRefusedBeforeAnythingIsWritten) {
     const Bytes numbered = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
                             0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x91, 0x02, 0xC0};

@@ -1,46 +1,11 @@
-// The emulated devices only exist for a process that has umockdev's preload library loaded
-// before anything else. Started without it, the test binary starts itself again with it, so
-// running it by hand, from ctest or for test discovery all work the same.
+// main() of the tests that run against emulated devices (see umockdev_preload.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-namespace {
-
-constexpr const char* kPreload = "libumockdev-preload.so.0";
-
-bool PreloadActive() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr;
-}
-
-[[noreturn]] void RestartWithPreload(char** argv) {
-    std::string preload = kPreload;
-    if (const char* existing = std::getenv("LD_PRELOAD"); existing != nullptr && *existing) {
-        preload += ":";
-        preload += existing;
-    }
-    ::setenv("LD_PRELOAD", preload.c_str(), 1);
-    // The sanitizer runtime insists on coming first among the loaded libraries; here it cannot.
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* existing = std::getenv("ASAN_OPTIONS"); existing != nullptr && *existing) {
-        asan = std::string(existing) + ":" + asan;
-    }
-    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    ::execv("/proc/self/exe", argv);
-    std::perror("cannot restart under umockdev");
-    std::exit(2);
-}
-
-}  // namespace
+#include "umockdev_preload.h"
 
 int main(int argc, char** argv) {
-    if (!PreloadActive()) RestartWithPreload(argv);
+    tarsel::mockdev::RestartUnderUmockdevIfNeeded(argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

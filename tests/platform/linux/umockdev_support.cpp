@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace tarsel::mockdev {
@@ -331,22 +332,54 @@ Bytes VendorReaderDescriptor(std::uint8_t payload) {
             0x81, 0x02, 0x09, 0x03, 0x95, payload, 0x91, 0x02, 0xC0};
 }
 
+namespace {
+
+// A reply frame cut into input reports of `payload` bytes, the last one zero-filled.
+std::vector<Bytes> CutIntoReports(const Bytes& reply, std::size_t payload) {
+    std::vector<Bytes> reports;
+    for (std::size_t at = 0; at < reply.size(); at += payload) {
+        Bytes report(payload, 0);
+        std::copy(reply.begin() + static_cast<std::ptrdiff_t>(at),
+                  reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), at + payload)),
+                  report.begin());
+        reports.push_back(std::move(report));
+    }
+    return reports;
+}
+
+// The command byte of a written report that holds a whole one-byte command frame 00 01 cc.
+std::optional<std::uint8_t> BareCommand(const Bytes& written) {
+    if (written.size() < 4 || written[1] != 0x00 || written[2] != 0x01) return std::nullopt;
+    return written[3];
+}
+
+}  // namespace
+
 FakeHidraw::Responder VersionResponder(std::size_t payload) {
     return [payload](const Bytes& written) -> std::vector<Bytes> {
-        if (written.size() < 4 || written[1] != 0x00 || written[2] != 0x01 || written[3] != 0x30) {
-            return {};
+        if (BareCommand(written) != 0x30) return {};
+        return CutIntoReports({0x00, 0x06, 0x30, 0x59, 'V', '1', '.', '0'}, payload);
+    };
+}
+
+FakeHidraw::Responder IdentifyingResponder(std::size_t payload, std::string infoText,
+                                           std::uint16_t deviceId) {
+    return [payload, infoText = std::move(infoText), deviceId](const Bytes& written)
+               -> std::vector<Bytes> {
+        const std::optional<std::uint8_t> command = BareCommand(written);
+        if (command == 0x50) {
+            const std::size_t length = infoText.size() + 2;
+            Bytes reply = {static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length & 0xFF), 0x50, 0x59};
+            reply.insert(reply.end(), infoText.begin(), infoText.end());
+            return CutIntoReports(reply, payload);
         }
-        const Bytes reply = {0x00, 0x06, 0x30, 0x59, 'V', '1', '.', '0'};
-        std::vector<Bytes> reports;
-        for (std::size_t at = 0; at < reply.size(); at += payload) {
-            Bytes report(payload, 0);
-            std::copy(
-                reply.begin() + static_cast<std::ptrdiff_t>(at),
-                reply.begin() + static_cast<std::ptrdiff_t>(std::min(reply.size(), at + payload)),
-                report.begin());
-            reports.push_back(std::move(report));
+        if (command == 0x44) {
+            return CutIntoReports({0x00, 0x04, 0x44, 0x59, static_cast<std::uint8_t>(deviceId >> 8),
+                                   static_cast<std::uint8_t>(deviceId & 0xFF)},
+                                  payload);
         }
-        return reports;
+        return {};
     };
 }
 

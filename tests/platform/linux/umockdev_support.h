@@ -138,4 +138,10 @@ Bytes VendorReaderDescriptor(std::uint8_t payload);
 // reports of `payload` bytes; every other report goes unanswered.
 FakeHidraw::Responder VersionResponder(std::size_t payload);
 
+// A reader that tells who it is: answers 00 01 50 with infoText (status "Y") and 00 01 44 with
+// the two bytes of deviceId, high byte first, cut into input reports of `payload` bytes; every
+// other report goes unanswered.
+FakeHidraw::Responder IdentifyingResponder(std::size_t payload, std::string infoText,
+                                           std::uint16_t deviceId);
+
 }  // namespace tarsel::mockdev

@@ -1,0 +1,18 @@
+#pragma once
+
+class QLineEdit;
+
+namespace tarsel {
+
+// The text-change rule of every hexadecimal entry field: the character just before the caret
+// (the start of the selection) is removed unless it is 0-9, A-F or a blank. Only that one
+// character is looked at, so of a pasted text only the last character is tested. Nothing
+// happens with the caret at the start or an empty field.
+void FilterHexKeystroke(QLineEdit* edit);
+
+// Makes edit a hexadecimal entry field: its letters are upper case, as in an upper-case edit box
+// (typed, pasted or set by the program alike), and every change by the user runs
+// FilterHexKeystroke. Text the program sets is not filtered.
+void MakeHexEntryField(QLineEdit* edit);
+
+}  // namespace tarsel

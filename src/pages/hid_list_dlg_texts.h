@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+
+#include "app/controls.h"
+#include "app/ui_language.h"
+
+// The device selection dialog's texts in both languages. Its "No hid device found" advice is the
+// connection's (connection_texts).
+namespace tarsel::hid_list_texts {
+
+// The template's caption, replaced by kWindowTitle as soon as the dialog opens.
+inline constexpr char kTemplateCaption[] = "设备操作";
+
+// The labels left of 1197 and 1198; they never change.
+inline constexpr char kProductIdLabel[] = "ProductId(HEX)";
+inline constexpr char kVendorIdLabel[] = "VendorId(HEX)";
+
+inline constexpr std::array<CaptionEntry, 3> kCaptions = {{
+    {"1202", {"允许修改", "allow modified"}},
+    {"1200", {"重新扫描", "rescan hid device"}},
+    {"1201", {"打开选中设备", "open sel device"}},
+}};
+
+inline constexpr BilingualText kWindowTitle = {"Hid设备操作", "Hid Device Operation"};
+
+inline constexpr BilingualText kProductIdLength = {
+    "设备的product id 必须是的2个字节，例如(A1B2 or 0203)",
+    "product Id of hid must be 2 bytes, such as (A1B2 or 0203)"};
+inline constexpr BilingualText kVendorIdLength = {
+    "设备的vendor id 必须是的2个字节，例如(A1B2 or 0203)",
+    "vendor Id of hid must be 2 bytes, such as (A1B2 or 0203)"};
+inline constexpr BilingualText kNoSelection = {"请先选择对应的Hid的设备路径",
+                                               "Please select hid Path at first!!!"};
+
+}  // namespace tarsel::hid_list_texts
