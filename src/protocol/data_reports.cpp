@@ -12,10 +12,9 @@
 namespace tarsel {
 namespace {
 
-// The swipe payload is taken apart from a zero-filled work area of this size, so a length that
-// points beyond the payload reads zeros instead of stray memory. Three tracks of at most 255
-// bytes each, with their headers, end before offset 10 + 3 * 255 = 775, well inside it.
-constexpr std::size_t kSwipeWorkAreaSize = 1024;
+// Three tracks of at most 255 bytes each, with their headers, end before offset
+// 10 + 3 * 255 = 775, well inside the payload work area.
+static_assert(10 + 3 * 255 <= kPayloadWorkAreaSize);
 
 // Payload offsets of a swipe.
 constexpr std::size_t kSwipeDecodeFlags = 0;
@@ -59,7 +58,7 @@ Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelTo
 
     // A payload longer than the work area (the reassembly buffer allows 2020 bytes) is cut: no
     // track can reach beyond the work area anyway.
-    std::array<std::uint8_t, kSwipeWorkAreaSize> work{};
+    std::array<std::uint8_t, kPayloadWorkAreaSize> work{};
     const std::size_t payloadSize = std::min(frame.size() - kReplyPayloadOffset, work.size());
     std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(kReplyPayloadOffset), payloadSize,
                 work.begin());

@@ -12,6 +12,10 @@ namespace tarsel {
 // Status byte of a reply that the reader accepted.
 inline constexpr std::uint8_t REPLY_ACCEPTED = 0x59;  // "Y"
 
+// A payload is taken apart from a zero-filled work area of this size, so that a field the payload
+// does not reach reads 0 instead of stray memory.
+inline constexpr std::size_t kPayloadWorkAreaSize = 1024;
+
 // Offsets in a reply (and unsolicited) frame.
 inline constexpr std::size_t kReplyCodeOffset = 2;
 inline constexpr std::size_t kReplyStatusOffset = 3;

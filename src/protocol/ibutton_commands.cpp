@@ -10,10 +10,6 @@
 namespace tarsel {
 namespace {
 
-// The read-back payload is taken apart from a zero-filled work area of this size, so a short
-// payload leaves the missing fields 0.
-constexpr std::size_t kReadParamsWorkAreaSize = 1024;
-
 // Frame parameter offsets of the text commands.
 constexpr std::size_t kWithdrawLengthParam = 0;
 constexpr std::size_t kWithdrawTextParam = 1;
@@ -188,7 +184,7 @@ Result CMD_IBTN_READ_PARAMS(const DeviceHandle& handle, std::uint8_t* ibtnModeBy
     const Result result = RunCommand(handle, CommandFrame(info), info, reply);
     if (result != RESULT_OK) return result;
 
-    std::array<std::uint8_t, kReadParamsWorkAreaSize> work{};
+    std::array<std::uint8_t, kPayloadWorkAreaSize> work{};
     const auto payload = reply.Payload();
     std::copy_n(payload.begin(), std::min(payload.size(), work.size()), work.begin());
     const IButtonParamBlock block = IButtonParamBlock::FromBytes(work);

@@ -237,12 +237,12 @@ std::vector<DeviceEvent> LinuxHidHost::TakeDeviceEvents() {
 }
 
 void LinuxHidHost::ArmRetryTimerLocked(bool armed) {
-    itimerspec spec{};
+    itimerspec expiry{};
     if (armed) {
-        spec.it_value.tv_nsec =
+        expiry.it_value.tv_nsec =
             std::chrono::duration_cast<std::chrono::nanoseconds>(kArrivalRetry).count();
     }
-    ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+    ::timerfd_settime(timerFd_, 0, &expiry, nullptr);
 }
 
 }  // namespace tarsel

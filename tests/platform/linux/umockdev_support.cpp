@@ -248,31 +248,31 @@ PluggedReader Testbed::AddRecord(const std::string& record, std::vector<std::str
     return plugged;
 }
 
-PluggedReader Testbed::AddUsbReader(const UsbReaderSpec& spec, const Bytes& descriptor) {
-    const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/" + spec.port;
+PluggedReader Testbed::AddUsbReader(const UsbReaderSpec& wanted, const Bytes& descriptor) {
+    const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/" + wanted.port;
     std::string record = "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
-                         Hex4(spec.vendorId) + "\nA: idProduct=" + Hex4(spec.productId) +
-                         "\nA: bcdDevice=" + Hex4(spec.release) + "\n\n";
+                         Hex4(wanted.vendorId) + "\nA: idProduct=" + Hex4(wanted.productId) +
+                         "\nA: bcdDevice=" + Hex4(wanted.release) + "\n\n";
     std::vector<std::string> removal;
     std::vector<std::string> nodes;
     std::vector<std::string> hidraws;
-    for (std::size_t i = 0; i < spec.minors.size(); ++i) {
-        const std::string interface = usb + "/" + spec.port + ":1." + std::to_string(i);
+    for (std::size_t i = 0; i < wanted.minors.size(); ++i) {
+        const std::string interface = usb + "/" + wanted.port + ":1." + std::to_string(i);
         char instance[8];
         std::snprintf(instance, sizeof instance, "%04X", nextHidInstance_++);
-        const std::string hid = interface + "/0003:" + Hex4(spec.vendorId) + ":" +
-                                Hex4(spec.productId) + "." + instance;
-        const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string(spec.minors[i]);
+        const std::string hid = interface + "/0003:" + Hex4(wanted.vendorId) + ":" +
+                                Hex4(wanted.productId) + "." + instance;
+        const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string(wanted.minors[i]);
         record += "P: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n\n";
-        record += HidRecord(hid, spec.vendorId, spec.productId);
-        record += HidrawRecord(hidraw, spec.minors[i]);
+        record += HidRecord(hid, wanted.vendorId, wanted.productId);
+        record += HidrawRecord(hidraw, wanted.minors[i]);
         for (const std::string& path : {hidraw, hid, interface}) removal.push_back("/sys" + path);
-        nodes.push_back("/dev/hidraw" + std::to_string(spec.minors[i]));
+        nodes.push_back("/dev/hidraw" + std::to_string(wanted.minors[i]));
         hidraws.push_back("/sys" + hidraw);
     }
     removal.push_back("/sys" + usb);
     return AddRecord(record, std::move(removal), std::move(nodes), std::move(hidraws),
-                     spec.vendorId, spec.productId, descriptor);
+                     wanted.vendorId, wanted.productId, descriptor);
 }
 
 PluggedReader Testbed::AddOddlyNamedDevice(const std::string& parentName, std::uint16_t vendorId,
