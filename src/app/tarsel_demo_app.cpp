@@ -1,13 +1,21 @@
 #include "app/tarsel_demo_app.h"
 
+#include <QIcon>
+
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
+
+// Resources of a static library are registered by hand (outside any namespace, as Qt needs).
+static void RegisterAppResources() { Q_INIT_RESOURCE(app_resources); }
 
 namespace tarsel {
 
 CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(Name());
     setApplicationVersion(Version());
+    RegisterAppResources();
+    // Every window, the main window first, takes the application's icon as its big and small icon.
+    setWindowIcon(QIcon(QStringLiteral(":/tarsel-demo/icon.png")));
 }
 
 QString CTarselDemoApp::Name() { return QStringLiteral("tarsel-demo"); }
