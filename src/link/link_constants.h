@@ -26,10 +26,6 @@ inline constexpr std::size_t kReassemblyBufferSize = 2024;
 // The length field of a frame counts what follows it; a frame is that value plus the field.
 inline constexpr std::size_t kLengthFieldSize = 2;
 
-// Per-report wait of the raw console's send, and the silence that ends its receive.
-inline constexpr milliseconds kRawWriteTimeout{3000};
-inline constexpr milliseconds kRawReceiveSilence{1000};
-
 // Per-report wait for unsolicited swipe and iButton frames.
 inline constexpr milliseconds kUnsolicitedReportTimeout{1500};
 

@@ -52,7 +52,6 @@ public:
     std::uint8_t PayloadAt(std::size_t index) const { return At(kReplyPayloadOffset + index); }
     // The payload as received: the reply's bytes after the status byte.
     std::span<const std::uint8_t> Payload() const;
-    std::size_t Length() const { return length_; }
 
 private:
     std::vector<std::uint8_t> buffer_;

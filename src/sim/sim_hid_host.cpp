@@ -187,9 +187,7 @@ std::vector<DeviceEvent> SimHidHost::TakeDeviceEvents() {
 }
 
 SimHidHost::Interface* SimHidHost::FindLocked(const std::string& path) {
-    auto it = std::find_if(interfaces_.begin(), interfaces_.end(),
-                           [&](const Interface& d) { return d.path == path; });
-    return it == interfaces_.end() ? nullptr : &*it;
+    return const_cast<Interface*>(std::as_const(*this).FindLocked(path));
 }
 
 const SimHidHost::Interface* SimHidHost::FindLocked(const std::string& path) const {
