@@ -9,10 +9,8 @@ void CReadDlg::ApplyTexts(UiLanguage /*language*/) {
     // No captions yet (see the class comment).
 }
 
-void CReadDlg::ShowSwipe(const SwipeReport& report) {
-    // PLACEHOLDER (see the header).
-    lastSwipe_ = report;
-    ++swipesHandedOver_;
+void CReadDlg::ShowSwipe(const SwipeReport& /*report*/) {
+    // PLACEHOLDER (see the class comment).
 }
 
 }  // namespace tarsel

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <optional>
-
 #include "app/page.h"
 
 namespace tarsel {
 
 // Tab 1: the swipe test page (dialog 135).
 //
-// Empty for now: its controls, caption table, statistics and command-mode read come with the
-// swipe test page's own issue.
+// PLACEHOLDER: its controls, caption table, statistics and command-mode read come with the swipe
+// test page's own issue; until then a swipe handed over is not shown.
 class CReadDlg : public SwipeTestPageBase {
     Q_OBJECT
 
@@ -17,16 +15,7 @@ class CReadDlg : public SwipeTestPageBase {
     CReadDlg(CTarselDemoDlg* mainWindow, QWidget* parent);
 
     void ApplyTexts(UiLanguage language) override;
-
-    // PLACEHOLDER until the swipe test page's issue replaces it with the real display and
-    // statistics: it only keeps the last swipe handed over and counts the hand-overs.
     void ShowSwipe(const SwipeReport& report) override;
-    const std::optional<SwipeReport>& LastSwipe() const { return lastSwipe_; }
-    int SwipesHandedOver() const { return swipesHandedOver_; }
-
-  private:
-    std::optional<SwipeReport> lastSwipe_;
-    int swipesHandedOver_ = 0;
 };
 
 }  // namespace tarsel
