@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         readBack->click();
         QTest::qWait(200);
         const QSize hint = window.minimumSizeHint();
-        std::printf("window %dx%d, minimum %dx%d\n", window.width(), window.height(),
-                    hint.width(), hint.height());
+        std::printf("window %dx%d, minimum %dx%d\n", window.width(), window.height(), hint.width(),
+                    hint.height());
         if (!window.grab().save(parser.positionalArguments().at(0))) return 1;
     }
     tarsel::UseHidHost(nullptr);
