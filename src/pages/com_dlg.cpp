@@ -293,6 +293,7 @@ void CComDlg::CreateControls() {
     auto* deviceIdLabel = NamedControl(new QLabel(deviceIdGroup), "1025");
     deviceIdEdit_ = NamedControl(new QLineEdit(deviceIdGroup), "1148");
     deviceIdEdit_->setAlignment(Qt::AlignCenter);
+    deviceIdEdit_->setMinimumWidth(56);
     deviceIdEdit_->setMaximumWidth(80);
     MakeHexEntryField(deviceIdEdit_);
     deviceIdLabel->setBuddy(deviceIdEdit_);
@@ -326,6 +327,7 @@ void CComDlg::CreateControls() {
             row.check = NamedControl(new QCheckBox(row.group), ids.check);
             row.label = NamedControl(new QLabel(row.group), ids.label);
             row.edit = NamedControl(new QLineEdit(row.group), ids.edit);
+            row.edit->setMinimumWidth(32);
             row.edit->setMaximumWidth(56);
             row.label->setBuddy(row.edit);
             auto* grid = new QGridLayout(row.group);
@@ -346,8 +348,8 @@ void CComDlg::CreateControls() {
         commandRow->addWidget(CommandButton(commandGroup, id), 1);
     }
 
-    // Three columns over the reader operations; the filter, the widest group, takes the spare
-    // width when the window grows.
+    // Three columns with the reader operations under them; the filter, the widest group, takes
+    // the spare width when the window grows, and spare height stays below everything.
     auto* left = new QVBoxLayout;
     left->addWidget(interfaceGroup);
     left->addWidget(trackGroup);
@@ -358,13 +360,17 @@ void CComDlg::CreateControls() {
     middle->addWidget(decodeGroup);
     middle->addWidget(deviceIdGroup);
     middle->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(filterGroup);
+    right->addStretch(1);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 3);
     columns->addLayout(middle, 3);
-    columns->addWidget(filterGroup, 5);
+    columns->addLayout(right, 5);
     auto* page = new QVBoxLayout(this);
-    page->addLayout(columns, 1);
+    page->addLayout(columns);
     page->addWidget(commandGroup);
+    page->addStretch(1);
 }
 
 void CComDlg::OnInitDialog() {

@@ -121,11 +121,6 @@ TEST_F(ComDlgTest, OpensWithTheDefaultsAndTheFilterClosed) {
     }
 }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& caseInfo) {
-    return caseInfo.param.name;
-}
-
 // One button at a time against the factory block: the controls the user sets, the button, and
 // the reader's block afterwards.
 struct ButtonCase {
@@ -136,146 +131,143 @@ struct ButtonCase {
     const char* status;
 };
 
-std::ostream& operator<<(std::ostream& out, const ButtonCase& c) {
-    return out << c.name;
-}
+const ButtonCase kButtonCases[] = {
+    ButtonCase{"HidCustomBinaryCommandRead",
+               [](ComDlgTest& page) {
+                   page.Choose("1006", 1);
+                   page.Choose("1007", 1);
+                   page.Choose("1014", 1);
+               },
+               "1005",
+               {0x19, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set Interface and data format command successfully"},
+    ButtonCase{"SentinelsTracksAndSelfDefinedEndChar",
+               [](ComDlgTest& page) {
+                   page.Type("1008", "A");
+                   page.Type("1013", "");
+                   page.SetChecked("1016", false);
+                   page.Choose("1018", 2);
+                   page.Type("1019", "0d");
+               },
+               "1020",
+               {0x00, 'A',  '?',  ';',  '?',  '+',  0x00, 0x05, 0x0D, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set Track parameter command successfully!!!"},
+    ButtonCase{"TabEndChar",
+               [](ComDlgTest& page) { page.Choose("1018", 1); },
+               "1020",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x2B, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set Track parameter command successfully!!!"},
+    ButtonCase{"BeepOnBadOnlyAt200",
+               [](ComDlgTest& page) {
+                   page.SetChecked("1051", false);
+                   page.Choose("1144", 100);
+               },
+               "1021",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x02, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0xC8},
+               "Set beep control parameter successfully!!!"},
+    ButtonCase{"Speed7",
+               [](ComDlgTest& page) { page.Choose("1024", 7); },
+               "1023",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x07,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set transfer speed  successfully!!!"},
+    ButtonCase{"DecodeWithoutIsoAndJis",
+               [](ComDlgTest& page) {
+                   page.SetChecked("1150", false);
+                   page.SetChecked("1153", false);
+               },
+               "1147",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set decode mode command successfully!!"},
+    ButtonCase{"DeviceIdWithBlankDigit",
+               [](ComDlgTest& page) { page.Type("1148", "1 2b"); },
+               "1149",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x2B, 0x64},
+               "Set device command successfully!"},
+    ButtonCase{"DeviceIdOfTwoDigits",
+               [](ComDlgTest& page) { page.Type("1148", "12"); },
+               "1149",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x64},
+               "Set device command successfully!"},
+    ButtonCase{"CharacterRangeTrack1Start",
+               [](ComDlgTest& page) {
+                   page.Choose("1058", 2);
+                   page.SetChecked("1083", true);
+                   page.Type("1060", "A");
+               },
+               "1068",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x02, 0xC1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set data filter command successfully"},
+    ButtonCase{"PositionRangeTrack2End",
+               [](ComDlgTest& page) {
+                   page.Choose("1058", 3);
+                   page.SetChecked("1086", true);
+                   page.Type("1072", "12");
+               },
+               "1068",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x03, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set data filter command successfully"},
+    ButtonCase{"RestoreDefaults",
+               [](ComDlgTest& page) {
+                   sim::MsrSettings changed = sim::MsrSettings::Factory();
+                   changed.interfaceByte = 0x19;
+                   changed.speedIndex = 9;
+                   page.Reader().SetMsr(changed);
+               },
+               "1046", kFactoryBlock, "Resotore to factory setting successfully!!!"},
+    ButtonCase{"ClearCacheKeepsTheBlock", [](ComDlgTest& /*page*/) {}, "1045", kFactoryBlock,
+               "Clear Hid device cache successfully!!!"},
+    ButtonCase{"DetectDevice", [](ComDlgTest& /*page*/) {}, "1004", kFactoryBlock,
+               "Card Reader version: MSR-V2.10"},
+    ButtonCase{"ApplyAll",
+               [](ComDlgTest& page) {
+                   page.Choose("1006", 1);
+                   page.Choose("1014", 1);
+                   page.Type("1011", "!");
+                   page.SetChecked("1017", false);
+                   page.Choose("1018", 3);
+                   page.SetChecked("1052", false);
+                   page.Choose("1024", 3);
+                   page.SetChecked("1151", false);
+                   page.Choose("1058", 3);
+                   page.SetChecked("1083", true);
+                   page.Type("1060", "12");
+                   page.Type("1148", "");
+                   page.Choose("1144", 155);
+               },
+               "1143",
+               {0x11, '%',  '?',  ';',  '!',  '+',  '?',  0x03, 0x00, 0x01, 0x03,
+                0x1B, 0x03, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},
+               "Enable all setting  command  successfully"}};
 
-class ComDlgButtonTest : public ComDlgTest, public ::testing::WithParamInterface<ButtonCase> {};
-
-TEST_P(ComDlgButtonTest, ChangesTheReaderBlock) {
-    const ButtonCase& c = GetParam();
+TEST_F(ComDlgTest, EachButtonChangesTheReaderBlock) {
     reader_->SetVersionText("MSR-V2.10");
     OpenWithWorker();
-    c.set(*this);
-    Press(c.button);
+    for (const ButtonCase& c : kButtonCases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the factory block, on the reader and on the page.
+        reader_->SetMsr(sim::MsrSettings::Factory());
+        Press("1047");
+        ASSERT_EQ(StatusColour(), kSuccessColour);
+        c.set(*this);
+        Press(c.button);
 
-    EXPECT_THAT(ReaderBlock(), ElementsAreArray(c.expectedBlock));
-    EXPECT_EQ(Status(), U(c.status));
-    EXPECT_EQ(StatusColour(), kSuccessColour);
+        EXPECT_THAT(ReaderBlock(), ElementsAreArray(c.expectedBlock));
+        EXPECT_EQ(Status(), U(c.status));
+        EXPECT_EQ(StatusColour(), kSuccessColour);
+    }
     EXPECT_TRUE(dialogs_->Calls().empty());
     EXPECT_TRUE(window_->IsListenWorkerRunning());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    EachButton, ComDlgButtonTest,
-    ::testing::Values(ButtonCase{"HidCustomBinaryCommandRead",
-                                 [](ComDlgTest& page) {
-                                     page.Choose("1006", 1);
-                                     page.Choose("1007", 1);
-                                     page.Choose("1014", 1);
-                                 },
-                                 "1005",
-                                 {0x19, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set Interface and data format command successfully"},
-                      ButtonCase{"SentinelsTracksAndSelfDefinedEndChar",
-                                 [](ComDlgTest& page) {
-                                     page.Type("1008", "A");
-                                     page.Type("1013", "");
-                                     page.SetChecked("1016", false);
-                                     page.Choose("1018", 2);
-                                     page.Type("1019", "0d");
-                                 },
-                                 "1020",
-                                 {0x00, 'A',  '?',  ';',  '?',  '+',  0x00, 0x05, 0x0D, 0x03, 0x00,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set Track parameter command successfully!!!"},
-                      ButtonCase{"TabEndChar",
-                                 [](ComDlgTest& page) { page.Choose("1018", 1); },
-                                 "1020",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x2B, 0x03, 0x00,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set Track parameter command successfully!!!"},
-                      ButtonCase{"BeepOnBadOnlyAt200",
-                                 [](ComDlgTest& page) {
-                                     page.SetChecked("1051", false);
-                                     page.Choose("1144", 100);
-                                 },
-                                 "1021",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x02, 0x00,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0xC8},
-                                 "Set beep control parameter successfully!!!"},
-                      ButtonCase{"Speed7",
-                                 [](ComDlgTest& page) { page.Choose("1024", 7); },
-                                 "1023",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x07,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set transfer speed  successfully!!!"},
-                      ButtonCase{"DecodeWithoutIsoAndJis",
-                                 [](ComDlgTest& page) {
-                                     page.SetChecked("1150", false);
-                                     page.SetChecked("1153", false);
-                                 },
-                                 "1147",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
-                                  0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set decode mode command successfully!!"},
-                      ButtonCase{"DeviceIdWithBlankDigit",
-                                 [](ComDlgTest& page) { page.Type("1148", "1 2b"); },
-                                 "1149",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x2B, 0x64},
-                                 "Set device command successfully!"},
-                      ButtonCase{"DeviceIdOfTwoDigits",
-                                 [](ComDlgTest& page) { page.Type("1148", "12"); },
-                                 "1149",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
-                                  0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x64},
-                                 "Set device command successfully!"},
-                      ButtonCase{"CharacterRangeTrack1Start",
-                                 [](ComDlgTest& page) {
-                                     page.Choose("1058", 2);
-                                     page.SetChecked("1083", true);
-                                     page.Type("1060", "A");
-                                 },
-                                 "1068",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
-                                  0x1F, 0x02, 0xC1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set data filter command successfully"},
-                      ButtonCase{"PositionRangeTrack2End",
-                                 [](ComDlgTest& page) {
-                                     page.Choose("1058", 3);
-                                     page.SetChecked("1086", true);
-                                     page.Type("1072", "12");
-                                 },
-                                 "1068",
-                                 {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
-                                  0x1F, 0x03, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x1A, 0x2B, 0x64},
-                                 "Set data filter command successfully"},
-                      ButtonCase{"RestoreDefaults",
-                                 [](ComDlgTest& page) {
-                                     sim::MsrSettings changed = sim::MsrSettings::Factory();
-                                     changed.interfaceByte = 0x19;
-                                     changed.speedIndex = 9;
-                                     page.Reader().SetMsr(changed);
-                                 },
-                                 "1046", kFactoryBlock,
-                                 "Resotore to factory setting successfully!!!"},
-                      ButtonCase{"ClearCacheKeepsTheBlock", [](ComDlgTest& /*page*/) {}, "1045",
-                                 kFactoryBlock, "Clear Hid device cache successfully!!!"},
-                      ButtonCase{"DetectDevice", [](ComDlgTest& /*page*/) {}, "1004", kFactoryBlock,
-                                 "Card Reader version: MSR-V2.10"},
-                      ButtonCase{"ApplyAll",
-                                 [](ComDlgTest& page) {
-                                     page.Choose("1006", 1);
-                                     page.Choose("1014", 1);
-                                     page.Type("1011", "!");
-                                     page.SetChecked("1017", false);
-                                     page.Choose("1018", 3);
-                                     page.SetChecked("1052", false);
-                                     page.Choose("1024", 3);
-                                     page.SetChecked("1151", false);
-                                     page.Choose("1058", 3);
-                                     page.SetChecked("1083", true);
-                                     page.Type("1060", "12");
-                                     page.Type("1148", "");
-                                     page.Choose("1144", 155);
-                                 },
-                                 "1143",
-                                 {0x11, '%',  '?',  ';',  '!',  '+',  '?',  0x03, 0x00, 0x01, 0x03,
-                                  0x1B, 0x03, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},
-                                 "Enable all setting  command  successfully"}),
-    CaseName<ButtonCase>);
 
 // Entry checks: a box, nothing sent, the worker stopped while the box is open.
 struct ValidationCase {
@@ -289,46 +281,7 @@ struct ValidationCase {
     const char* focused;  // the control that gets the focus, or null
 };
 
-std::ostream& operator<<(std::ostream& out, const ValidationCase& c) {
-    return out << c.name;
-}
-
 class ComDlgValidationTest : public ComDlgTest {};
-class ComDlgValidationCaseTest : public ComDlgValidationTest,
-                                 public ::testing::WithParamInterface<ValidationCase> {};
-
-TEST_P(ComDlgValidationCaseTest, SendsNothing) {
-    const ValidationCase& c = GetParam();
-    OpenWithWorker();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    c.set(*this);
-    window_->ShowSuccess(QStringLiteral("before"));
-    const std::size_t framesBefore = reader_->ReceivedFrames().size();
-
-    Press(c.button);
-
-    ASSERT_EQ(dialogs_->Calls().size(), 1u);
-    const Call& box = dialogs_->Calls().front();
-    EXPECT_EQ(box.text, U(c.text));
-    EXPECT_EQ(box.caption, U(c.caption));
-    EXPECT_EQ(box.icon, c.icon);
-    EXPECT_FALSE(dialogs_->AnyShownWhileWorkerRunning());
-    EXPECT_TRUE(window_->IsListenWorkerRunning());
-    EXPECT_EQ(reader_->ReceivedFrames().size(), framesBefore);
-    EXPECT_THAT(ReaderBlock(), ElementsAreArray(kFactoryBlock));
-    if (c.statusRed) {
-        EXPECT_EQ(Status(), U(c.text));
-        EXPECT_EQ(StatusColour(), kFailureColour);
-    } else {
-        EXPECT_EQ(Status(), QStringLiteral("before"));
-        EXPECT_EQ(StatusColour(), kSuccessColour);
-    }
-    if (c.focused != nullptr) {
-        EXPECT_EQ(QApplication::focusWidget(), P(c.focused));
-    }
-}
-
 const auto kSelfDefineD = [](ComDlgTest& page) {
     page.Choose("1018", 2);
     page.Type("1019", "D");
@@ -338,35 +291,67 @@ const auto kNoDecodeMode = [](ComDlgTest& page) {
 };
 constexpr char kDeviceIdText[] = "You must input hex data, such as: 0A 0D 0ABF 1A2B etc.";
 
-INSTANTIATE_TEST_SUITE_P(
-    EachCheck, ComDlgValidationCaseTest,
-    ::testing::Values(
-        ValidationCase{"SelfDefinedEndCharOfOneDigit", kSelfDefineD, "1020",
-                       "If you chose self-define, you must input end-charactor(HEX)", "Error",
-                       MessageIcon::Error, true, "1019"},
-        ValidationCase{"NoDecodeMode", kNoDecodeMode, "1147", "You must choose one decode mode",
-                       "error", MessageIcon::Error, false, nullptr},
-        ValidationCase{"DeviceIdOfThreeDigits", [](ComDlgTest& page) { page.Type("1148", "123"); },
-                       "1149", kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr},
-        ValidationCase{"EmptyDeviceId", [](ComDlgTest& page) { page.Type("1148", ""); }, "1149",
-                       kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr},
-        ValidationCase{"EmptyCheckedFilterBoundary",
-                       [](ComDlgTest& page) {
-                           page.Choose("1058", 2);
-                           page.SetChecked("1083", true);
-                       },
-                       "1068", "Please input start char or start position ", "error",
-                       MessageIcon::Error, false, "1060"},
-        ValidationCase{"ApplyAllSelfDefinedEndChar", kSelfDefineD, "1143",
-                       "Please input hex data, such as (0A 0B）", "Error", MessageIcon::Error,
-                       false, nullptr},
-        ValidationCase{"ApplyAllNoDecodeMode", kNoDecodeMode, "1143",
-                       "You must choose one decode mode", "error", MessageIcon::Error, false,
-                       nullptr},
-        ValidationCase{"ApplyAllDeviceIdOfOneDigit",
-                       [](ComDlgTest& page) { page.Type("1148", "7"); }, "1143", kDeviceIdText,
-                       "Eorror", MessageIcon::Information, false, nullptr}),
-    CaseName<ValidationCase>);
+const ValidationCase kValidationCases[] = {
+    ValidationCase{"SelfDefinedEndCharOfOneDigit", kSelfDefineD, "1020",
+                   "If you chose self-define, you must input end-charactor(HEX)", "Error",
+                   MessageIcon::Error, true, "1019"},
+    ValidationCase{"NoDecodeMode", kNoDecodeMode, "1147", "You must choose one decode mode",
+                   "error", MessageIcon::Error, false, nullptr},
+    ValidationCase{"DeviceIdOfThreeDigits", [](ComDlgTest& page) { page.Type("1148", "123"); },
+                   "1149", kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr},
+    ValidationCase{"EmptyDeviceId", [](ComDlgTest& page) { page.Type("1148", ""); }, "1149",
+                   kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr},
+    ValidationCase{"EmptyCheckedFilterBoundary",
+                   [](ComDlgTest& page) {
+                       page.Choose("1058", 2);
+                       page.SetChecked("1083", true);
+                   },
+                   "1068", "Please input start char or start position ", "error",
+                   MessageIcon::Error, false, "1060"},
+    ValidationCase{"ApplyAllSelfDefinedEndChar", kSelfDefineD, "1143",
+                   "Please input hex data, such as (0A 0B）", "Error", MessageIcon::Error, false,
+                   nullptr},
+    ValidationCase{"ApplyAllNoDecodeMode", kNoDecodeMode, "1143", "You must choose one decode mode",
+                   "error", MessageIcon::Error, false, nullptr},
+    ValidationCase{"ApplyAllDeviceIdOfOneDigit", [](ComDlgTest& page) { page.Type("1148", "7"); },
+                   "1143", kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr}};
+
+TEST_F(ComDlgValidationTest, EachCheckSendsNothing) {
+    OpenWithWorker();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    for (const ValidationCase& c : kValidationCases) {
+        SCOPED_TRACE(c.name);
+        reader_->SetMsr(sim::MsrSettings::Factory());
+        Press("1047");
+        c.set(*this);
+        window_->ShowSuccess(QStringLiteral("before"));
+        const std::size_t framesBefore = reader_->ReceivedFrames().size();
+        const std::size_t boxesBefore = dialogs_->Calls().size();
+
+        Press(c.button);
+
+        ASSERT_EQ(dialogs_->Calls().size(), boxesBefore + 1);
+        const Call& box = dialogs_->Calls().back();
+        EXPECT_EQ(box.text, U(c.text));
+        EXPECT_EQ(box.caption, U(c.caption));
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_EQ(reader_->ReceivedFrames().size(), framesBefore);
+        EXPECT_THAT(ReaderBlock(), ElementsAreArray(kFactoryBlock));
+        if (c.statusRed) {
+            EXPECT_EQ(Status(), U(c.text));
+            EXPECT_EQ(StatusColour(), kFailureColour);
+        } else {
+            EXPECT_EQ(Status(), QStringLiteral("before"));
+            EXPECT_EQ(StatusColour(), kSuccessColour);
+        }
+        if (c.focused != nullptr) {
+            EXPECT_EQ(QApplication::focusWidget(), P(c.focused));
+        }
+    }
+    EXPECT_FALSE(dialogs_->AnyShownWhileWorkerRunning());
+    EXPECT_TRUE(window_->IsListenWorkerRunning());
+}
 
 TEST_F(ComDlgValidationTest, ChineseChecksKeepTheirCaptions) {
     OpenWithWorker();
