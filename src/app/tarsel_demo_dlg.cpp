@@ -40,9 +40,6 @@ const std::array<DeviceTypeEntry, 2> kKnownDeviceTypes = {{
 // The hidden vendor and product ID fields take four hex digits each.
 constexpr int kIdFieldLength = 4;
 
-// CMD_READ_PARAMS wants a zero-filled buffer of this size; the settings block comes first.
-constexpr std::size_t kReadParamsBufferSize = 40;
-
 // Fonts of the two labels of the main window, applied as height, weight, colour.
 constexpr int kStatusLineHeight = -14;
 constexpr int kHardwareIdHeight = -16;
