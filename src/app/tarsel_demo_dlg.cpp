@@ -482,6 +482,14 @@ void CTarselDemoDlg::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Enter presses the default button (Connect) only from the window's own controls: in a
+    // page's field it would connect (or say a reader is open) while the user was typing a value,
+    // and a keyboard-mode reader ends every swipe it types with Enter.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && tabControl_->isAncestorOf(focusWidget())) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
