@@ -9,6 +9,7 @@
 
 #include "link/activity_log.h"
 #include "link/raw_report_io.h"
+#include "support/instant_silence_port.h"
 #include "support/scripted_port.h"
 
 namespace tarsel {
@@ -17,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using test::Bytes;
+using test::InstantSilencePort;
 using test::ScriptedPort;
 using ::testing::Each;
 using ::testing::ElementsAre;
@@ -24,30 +26,6 @@ using ::testing::ElementsAreArray;
 
 constexpr HidCaps kShortReports{9, 9, true};
 constexpr HidCaps kLongReports{65, 65, true};
-
-// Hands every read to a scripted port without waiting, so a scripted reader falls silent at
-// once instead of after a real second; records the time-out each read asked for.
-class InstantSilencePort final : public HidPort {
-  public:
-    explicit InstantSilencePort(std::shared_ptr<ScriptedPort> inner) : inner_(std::move(inner)) {}
-
-    std::optional<HidCaps> Capabilities() override { return inner_->Capabilities(); }
-    std::optional<HidAttributes> Attributes() override { return inner_->Attributes(); }
-    IoStatus WriteReport(std::span<const std::uint8_t> report, milliseconds timeout) override {
-        return inner_->WriteReport(report, timeout);
-    }
-    ReadResult ReadReport(std::span<std::uint8_t> buffer, milliseconds timeout,
-                          CancelToken* cancel) override {
-        readTimeouts.push_back(timeout);
-        return inner_->ReadReport(buffer, 0ms, cancel);
-    }
-    void Close() override {}
-
-    std::vector<milliseconds> readTimeouts;
-
-  private:
-    std::shared_ptr<ScriptedPort> inner_;
-};
 
 Bytes Report(std::initializer_list<std::uint8_t> payload, std::size_t reportLength) {
     Bytes report(reportLength, 0);
