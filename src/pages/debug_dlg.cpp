@@ -127,14 +127,14 @@ void CDebugDlg::SendData() {
     const QString text = input_->text();
     // One byte per character, so that offsets into it are offsets into the text.
     const QByteArray characters = text.toLatin1();
-    const HexInput input =
-        SplitHexInput(std::string_view(characters.constData(), static_cast<std::size_t>(characters.size())));
+    const HexInput input = SplitHexInput(
+        std::string_view(characters.constData(), static_cast<std::size_t>(characters.size())));
     if (input.Refused()) {
         const QString piece = text.mid(static_cast<qsizetype>(input.refusedOffset),
                                        static_cast<qsizetype>(input.refusedLength));
         dialogs.ShowMessageBox(this, Pick(texts::kPieceNotAByte, language).arg(piece),
-                               Pick(main_window_texts::kErrorCaption, language),
-                               MessageIcon::Error, MessageButtons::Ok);
+                               Pick(main_window_texts::kErrorCaption, language), MessageIcon::Error,
+                               MessageButtons::Ok);
         return;
     }
     if (input.bytes.empty()) {
@@ -148,8 +148,8 @@ void CDebugDlg::SendData() {
                                Pick(texts::kTooManyBytes, language)
                                    .arg(input.bytes.size())
                                    .arg(kConsoleSendBufferSize),
-                               Pick(main_window_texts::kErrorCaption, language),
-                               MessageIcon::Error, MessageButtons::Ok);
+                               Pick(main_window_texts::kErrorCaption, language), MessageIcon::Error,
+                               MessageButtons::Ok);
         return;
     }
 
@@ -165,7 +165,8 @@ void CDebugDlg::SendData() {
     // The whole reassembly buffer, so nothing the receive joined is dropped here.
     std::array<std::uint8_t, link::kReassemblyBufferSize> reply{};
     int length = 0;
-    if (RunBlockingExchange([&] { return HidRawReceive(handle, reply, length, sleep_); }) != RESULT_OK) {
+    if (RunBlockingExchange([&] { return HidRawReceive(handle, reply, length, sleep_); }) !=
+        RESULT_OK) {
         main.ReportFailureWithBox(Pick(texts::kReceiveFailed, language));
         return;
     }
@@ -214,9 +215,9 @@ QString CDebugDlg::SuggestedTraceFileName(const QDateTime& when) {
 void CDebugDlg::SaveData() {
     CTarselDemoDlg& main = *MainWindow();
     const QString suggested = TraceFolder() + u'/' + SuggestedTraceFileName(clock_());
-    const QString path = main.GetDialogs().AskSaveFileName(
-        this, suggested, QString::fromLatin1(texts::kSaveSuffix),
-        QString::fromLatin1(texts::kSaveFilter));
+    const QString path =
+        main.GetDialogs().AskSaveFileName(this, suggested, QString::fromLatin1(texts::kSaveSuffix),
+                                          QString::fromLatin1(texts::kSaveFilter));
     if (path.isEmpty()) return;
 
     // The file holds the trace as it stands, typed additions included, with CR LF line ends.

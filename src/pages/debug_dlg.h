@@ -62,11 +62,11 @@ class CDebugDlg : public CPage {
     // Adds "TX: " or "RX: " lines for a block of bytes to the trace and shows the last line.
     void AppendTrace(const char* direction, std::span<const std::uint8_t> block);
 
-    QGroupBox* sendGroup_ = nullptr;   // 1074
-    QLineEdit* input_ = nullptr;       // 1069
-    QPushButton* sendButton_ = nullptr;  // 1070
-    QGroupBox* traceGroup_ = nullptr;  // 1075
-    QTextEdit* trace_ = nullptr;       // 1071
+    QGroupBox* sendGroup_ = nullptr;      // 1074
+    QLineEdit* input_ = nullptr;          // 1069
+    QPushButton* sendButton_ = nullptr;   // 1070
+    QGroupBox* traceGroup_ = nullptr;     // 1075
+    QTextEdit* trace_ = nullptr;          // 1071
     QPushButton* saveButton_ = nullptr;   // 1072
     QPushButton* clearButton_ = nullptr;  // 1073
     Clock clock_ = [] { return QDateTime::currentDateTime(); };

@@ -68,8 +68,8 @@ TEST_F(HidRawTest, SendCutsDataIntoReportsEachFollowedByItsPause) {
     pauses.clear();
     const Bytes nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     ASSERT_EQ(HidRawSend(handle, nine, RecordPauses()), RESULT_OK);
-    EXPECT_THAT(scripted->Written(),
-                ElementsAre(Bytes{0x00, 1, 2, 3, 4, 5, 6, 7, 8}, Bytes{0x00, 9, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_THAT(scripted->Written(), ElementsAre(Bytes{0x00, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                 Bytes{0x00, 9, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_THAT(pauses, ElementsAre(100ms, 100ms));
     EXPECT_EQ(scripted->ReadCount(), 0) << "the send reads no reply";
 }

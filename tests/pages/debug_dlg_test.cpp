@@ -1,5 +1,7 @@
 // The command console (tab 3): what an input sends, what the trace shows, the status line and
 // boxes, clearing and saving the trace.
+#include "pages/debug_dlg.h"
+
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
@@ -9,7 +11,6 @@
 #include <QTextEdit>
 #include <string>
 
-#include "pages/debug_dlg.h"
 #include "pages/split_hex_input.h"
 #include "support/instant_silence_port.h"
 #include "support/main_window_fixture.h"
@@ -233,8 +234,8 @@ TEST_F(ConsoleTest, LongBlocksTakeSeveralLinesAndAFullReplyIsReportedCut) {
 
     const std::string txFull = "TX: " + Repeat("41 ", 339) + "\n";
     const std::string rxFull = "RX: " + Repeat("00 ", 339) + "\n";
-    const std::string expected = txFull + "TX: 41 \n" + Repeat(rxFull, 5) + "RX: " +
-                                 Repeat("00 ", 2024 - 5 * 339) + "\n";
+    const std::string expected =
+        txFull + "TX: 41 \n" + Repeat(rxFull, 5) + "RX: " + Repeat("00 ", 2024 - 5 * 339) + "\n";
     EXPECT_EQ(TraceText(), expected);
     EXPECT_EQ(Status(),
               "Receive hid data: the reply was cut after 2024 bytes, the most the console takes; "
@@ -272,7 +273,10 @@ TEST_F(ConsoleTest, SaveSuggestsADatedNameAndWritesTheTraceByteForByte) {
 
     dialogs_->QueueSavePath(QString::fromStdString(path));
     Click("1072");
-    EXPECT_EQ(ReadFile(path), "TX: 0A \r\n\xC3\xBC" "berpr\xC3\xBC" "ft 0A\r\n");
+    EXPECT_EQ(ReadFile(path),
+              "TX: 0A \r\n\xC3\xBC"
+              "berpr\xC3\xBC"
+              "ft 0A\r\n");
     EXPECT_EQ(dialogs_->Calls().size(), 2u) << "a saved file shows no box";
 }
 
