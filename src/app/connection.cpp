@@ -176,7 +176,7 @@ bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
 }
 
 void CTarselDemoDlg::IdentifyReader() {
-    std::array<std::uint8_t, kReaderInfoBufferSize> info{};
+    std::array<std::uint8_t, kIdentificationTextSize> info{};
     if (CMD_GET_READER_INFO(deviceHandle_, info) == RESULT_OK) {
         const auto* text = reinterpret_cast<const char*>(info.data());
         ShowSuccess(QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, info.size()))));
