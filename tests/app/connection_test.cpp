@@ -285,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "packaging/70-tarsel-demo.rules（见 README）"},
         // Not a permission problem, or not a reader: the advice stays as it is.
         AccessCase{"OtherFailure", {{"sim:3", 0x5131, 0x2007, OpenError::Other}}, kEnglish, ""},
+        // A reader whose only interface is a keyboard: no udev rule would help.
+        AccessCase{"KeyboardInterfaceOfAReader",
+                   {{"sim:3", 0x5131, 0x2007, OpenError::HeldBySystem}},
+                   kEnglish,
+                   ""},
         AccessCase{
             "KeyboardDenied", {{"sim:5", 0x046D, 0xC52B, OpenError::AccessDenied}}, kEnglish, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
