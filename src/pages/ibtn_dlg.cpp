@@ -374,6 +374,14 @@ void CIBtnDlg::CreateControls() {
     layout->addLayout(numberGrid);
     layout->addStretch(1);
 
+    // The keyboard goes through the groups as they are laid out, row by row (the text fields
+    // were created in block order).
+    setTabOrder(setFilter, textFields_[kPrefix].edit);
+    setTabOrder(textFields_[kPrefix].edit, textFields_[kSuffix].edit);
+    setTabOrder(textFields_[kSuffix].edit, setAffix);
+    setTabOrder(setAffix, textFields_[kWithdraw].edit);
+    setTabOrder(textFields_[kWithdraw].edit, setWithdraw);
+
     connect(detect, &QPushButton::clicked, this, &CIBtnDlg::OnDetect);
     connect(setMode, &QPushButton::clicked, this, &CIBtnDlg::OnSetMode);
     connect(setEnable, &QPushButton::clicked, this, &CIBtnDlg::OnSetEnable);

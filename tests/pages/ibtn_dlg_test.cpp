@@ -134,6 +134,20 @@ TEST_F(IButtonPageTest, StartsFromTheFixedDefaults) {
     EXPECT_EQ(Page()->CharacterColour(), kRed);
 }
 
+TEST_F(IButtonPageTest, TheKeyboardGoesThroughTheControlsAsTheyAreLaidOut) {
+    QStringList order;
+    QWidget* widget = PageControl("1175");
+    for (int step = 0; step < 100 && order.size() < 23; ++step, widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden() &&
+            !widget->objectName().isEmpty()) {
+            order << widget->objectName();
+        }
+    }
+    EXPECT_EQ(order.join(' '),
+              "1175 1176 1158 1179 1177 1178 1166 1180 1165 1168 1169 1170 1160 1161 1162 1164 "
+              "1167 1157 1171 1172 1173 1174 1205");
+}
+
 // --- Buttons: frames and outcomes -----------------------------------------------------------------
 
 // A case starts from the factory settings in the controls and the language it names.
