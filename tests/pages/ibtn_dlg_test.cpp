@@ -44,6 +44,13 @@ sim::IButtonSettings::TextField Field(const Bytes& bytes) {
     return field;
 }
 
+// The factory settings with a change.
+sim::IButtonSettings With(void (*change)(sim::IButtonSettings&)) {
+    sim::IButtonSettings settings = sim::IButtonSettings::Factory();
+    change(settings);
+    return settings;
+}
+
 Bytes Ascii(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
@@ -88,10 +95,12 @@ class IButtonPageTest : public MainWindowTest {
         factory.endChar = 0x58;
         factory.filterEnd = 0xFF;
         Page()->ShowParamBlock(factory);
-        if (chinese) {
-            UseChinese();
-        } else {
-            UseEnglish();
+        if (chinese == IsEnglish(window_->GetUiLanguage())) {
+            if (chinese) {
+                UseChinese();
+            } else {
+                UseEnglish();
+            }
         }
     }
     // Replaces an edit's text by typing.
@@ -122,7 +131,7 @@ class IButtonPageTest : public MainWindowTest {
 
 // --- Start-up -------------------------------------------------------------------------------------
 
-TEST_F(IButtonPageTest, StartsFromTheFixedDefaults) {
+TEST_F(IButtonPageTest, StartsFromTheFixedDefaultsWithTheControlsInLayoutOrder) {
     EXPECT_EQ(Edit("1168")->text(), "00");
     EXPECT_EQ(Edit("1169")->text(), "FF");
     for (const char* id : {"1179", "1177", "1178"}) EXPECT_EQ(List(id)->currentIndex(), 1) << id;
@@ -132,9 +141,8 @@ TEST_F(IButtonPageTest, StartsFromTheFixedDefaults) {
     EXPECT_TRUE(PageControl("1181")->isHidden());
     EXPECT_TRUE(PageControl("1163")->isHidden());
     EXPECT_EQ(Page()->CharacterColour(), kRed);
-}
 
-TEST_F(IButtonPageTest, TheKeyboardGoesThroughTheControlsAsTheyAreLaidOut) {
+    // The keyboard goes through the controls as they are laid out, row by row.
     QStringList order;
     QWidget* widget = PageControl("1175");
     for (int step = 0; step < 100 && order.size() < 23; ++step, widget = widget->nextInFocusChain()) {
@@ -378,6 +386,16 @@ TEST_F(IButtonPageTest, ReadBackOfASelfDefinedEndCharacterIsSentAgainByApplyAll)
     EXPECT_EQ(Status(), "Set all param success!!");
     EXPECT_EQ(reader_->IButton().endChar, 0x0D);
     EXPECT_EQ(LastFrame().at(5), 0x0D);
+
+    // A failed read-back changes no control.
+    reader_->SetIButton(With([](sim::IButtonSettings& block) { block.modeByte = 0x03; }));
+    reader_->SetReplyStatus('N');
+    Click("1173");
+    EXPECT_EQ(Status(), "read param failed!!");
+    EXPECT_EQ(List("1175")->currentIndex(), 0);
+    EXPECT_EQ(List("1180")->currentText(), "Sel-define");
+    EXPECT_EQ(Edit("1163")->text(), "0d");
+    EXPECT_EQ(Edit("1168")->text(), "1a");
 }
 
 TEST_F(IButtonPageTest, EnterSetThroughSelDefineReadsBackAsEnter) {
@@ -391,20 +409,6 @@ TEST_F(IButtonPageTest, EnterSetThroughSelDefineReadsBackAsEnter) {
     EXPECT_EQ(List("1180")->currentText(), "Enter");
     // The fixed items leave the self-defined entry as it was.
     EXPECT_FALSE(PageControl("1163")->isHidden());
-}
-
-TEST_F(IButtonPageTest, AFailedReadBackChangesNoControl) {
-    sim::IButtonSettings settings = sim::IButtonSettings::Factory();
-    settings.modeByte = 0x03;
-    settings.endChar = 0x0D;
-    reader_->SetIButton(settings);
-    OpenReader();
-    reader_->SetReplyStatus('N');
-    Click("1173");
-    EXPECT_EQ(Status(), "read param failed!!");
-    EXPECT_EQ(List("1175")->currentIndex(), 0);
-    EXPECT_EQ(List("1180")->currentText(), "Enter");
-    EXPECT_EQ(Edit("1168")->text(), "00");
 }
 
 // --- Texts within 15 bytes ------------------------------------------------------------------------
@@ -457,11 +461,6 @@ TEST_F(IButtonPageTest, ChineseTextIsCutAtFifteenBytesBetweenCharacters) {
 
 // --- Read-back, then apply-all, leaves the reader's block as it was ------------------------------
 
-sim::IButtonSettings With(void (*change)(sim::IButtonSettings&)) {
-    sim::IButtonSettings settings = sim::IButtonSettings::Factory();
-    change(settings);
-    return settings;
-}
 
 const Bytes kGbkReadCard = {0xB6, 0xC1, 0xBF, 0xA8};  // "读卡" in a Chinese code page
 const Bytes kChineseFifteen = {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99,
