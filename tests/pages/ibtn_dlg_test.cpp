@@ -611,8 +611,10 @@ TEST_F(IButtonPageTest, ATouchInTheVirtualReaderWindowBringsThePageForwardWithTh
     ASSERT_TRUE(window_->StartListenWorker());
 
     // An iButton frame that arrived during the swipe step of a pass would be taken for a swipe
-    // (its status is "Y"); touch while the worker waits in the iButton step (its second read).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() >= 2; }, kWaitMs));
+    // (its status is "Y"); touch while the worker waits in the iButton step (the even reads of
+    // an idle worker).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host_->ReadsStarted() >= 2 && host_->ReadsStarted() % 2 == 0; }, kWaitMs));
     panel.findChild<QPushButton*>(sim::SimPanel::kTouch)->click();
 
     // ROM ID 01 B2 C3 D4 E5 F6 00 5A: CRC, serial from its high byte, family code.
