@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <string>
 
 #include "app/command_interlock.h"
 #include "support/main_window_fixture.h"
@@ -70,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{RESULT_FAILED, FailureReport::StatusLineOnly, "1028", "Set failed", 200,
                     nullptr},
         OutcomeCase{RESULT_OK, FailureReport::StatusLineOnly, "1027", "设置成功", 0xC80000,
-                    nullptr}));
+                    nullptr}),
+    [](const auto& testInfo) {
+        const OutcomeCase& c = testInfo.param;
+        return std::string(c.result == RESULT_OK ? "Ok" : "Failed") +
+               (c.how == FailureReport::BoxThenStatusLine ? "WithBox" : "StatusOnly") +
+               (c.radio[3] == '8' ? "English" : "Chinese") + std::to_string(testInfo.index);
+    });
 
 // --- Refilling a list -----------------------------------------------------------------------------
 

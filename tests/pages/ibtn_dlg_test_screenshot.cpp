@@ -1,5 +1,5 @@
 // Renders the main window with the iButton page after a touch at the virtual reader to a PNG:
-// ibtn_dlg_screenshot <file.png> [--chinese]. For the documentation only.
+// ibtn_dlg_test_screenshot <file.png> [--chinese]. For the documentation only.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: ibtn_dlg_screenshot <file.png> [--chinese]\n");
+        std::fprintf(stderr, "usage: ibtn_dlg_test_screenshot <file.png> [--chinese]\n");
         return 2;
     }
     auto sim = std::make_shared<tarsel::sim::SimHidHost>();
