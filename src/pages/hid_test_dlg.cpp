@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +32,9 @@ constexpr int kValueFontHeight = -12;
 constexpr int kValueFontWeight = 700;
 constexpr ColourValue kValueColour = kFailureColour;
 constexpr ColourValue kReadOnlyEditBackground = 0xFFFFFF;
+constexpr int kSentinelWidth = 40;
+// The widest figure a count, rate or length label shows.
+constexpr char kWidestFigure[] = "2147483647";
 
 // Per track, in the order 1, 2, 3.
 constexpr std::array<const char*, 3> kTrackFieldIds = {"1207", "1208", "1209"};
@@ -65,9 +69,7 @@ QLabel* Caption(const char* id, QWidget* parent, QWidget* buddy) {
 }
 
 CLabel* ValueLabel(const char* id, const char* templateText, QWidget* parent) {
-    auto* label = NamedControl(new CLabel(QString::fromLatin1(templateText), parent), id);
-    label->setMinimumWidth(48);
-    return label;
+    return NamedControl(new CLabel(QString::fromLatin1(templateText), parent), id);
 }
 
 QString Number(std::int32_t value) {
@@ -91,6 +93,8 @@ void CHidTestDlg::CreateControls() {
     auto* captureGroup = NamedControl(new QGroupBox(this), "1210");
     capture_ = NamedControl(new QTextEdit(captureGroup), "1206");
     capture_->setAcceptRichText(false);
+    // Nobody undoes a reader's keystrokes; the undo stack would only grow with every swipe.
+    capture_->setUndoRedoEnabled(false);
     // Tab leaves the field (as it does in a dialog), so the buttons stay reachable by keyboard.
     capture_->setTabChangesFocus(true);
     copyCaptureButton_ = NamedControl(new QPushButton(captureGroup), "1232");
@@ -108,7 +112,7 @@ void CHidTestDlg::CreateControls() {
         auto* value = ValueLabel(kTrackSentinelControls[i], text, this);
         value->setAlignment(Qt::AlignCenter);
         value->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        value->setMinimumWidth(40);
+        value->setMinimumWidth(kSentinelWidth);
         const int row = static_cast<int>(i / 2);
         const int column = static_cast<int>(i % 2) * 2;
         sentinels->addWidget(Caption(kSentinelCaptionIds[i], this, value), row, column,
@@ -227,6 +231,24 @@ void CHidTestDlg::OnInitDialog() {
         value->ChangeFontWeight(kValueFontWeight);
         value->ChangeTextColour(kValueColour);
     }
+    // The figures change with every keystroke. At a fixed size a new figure only repaints its
+    // label; a label that may grow makes every keystroke lay out and repaint the whole window,
+    // which a reader typing a thousand keys a second would outrun.
+    for (CLabel* figure : {blankCountLabels_[0], blankCountLabels_[1], blankCountLabels_[2],
+                           blankRateLabels_[0], blankRateLabels_[1], blankRateLabels_[2],
+                           trackLengthLabels_[0], trackLengthLabels_[1], trackLengthLabels_[2],
+                           swipeCountLabel_}) {
+        const QSize size = figure->sizeHint();
+        figure->setFixedSize(
+            figure->fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestFigure)) +
+                2 * figure->margin(),
+            size.height());
+    }
+    // A count or rate stands next to its unit.
+    for (std::size_t t = 0; t < kTracks; ++t) {
+        blankCountLabels_[t]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        blankRateLabels_[t]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void CHidTestDlg::ApplyTexts(UiLanguage language) {
@@ -268,11 +290,7 @@ void CHidTestDlg::OnCaptureTextChanged() {
     }
     // The fields show the texts as they stood before this keystroke; at the end sentinel that is
     // each track's complete text.
-    for (std::size_t t = 0; t < kTracks; ++t) {
-        if (trackFields_[t]->toPlainText() != trackText_[t]) {
-            trackFields_[t]->setPlainText(trackText_[t]);
-        }
-    }
+    for (std::size_t t = 0; t < kTracks; ++t) ShowTrackText(t);
     // Any keystroke during the pause ends it without a close ...
     if (endSeen_ && swipeEndTimer_->isActive()) swipeEndTimer_->stop();
     // ... a start sentinel begins the next track of the same swipe ...
@@ -303,6 +321,22 @@ void CHidTestDlg::OnCaptureTextChanged() {
         trackOpen_[2] = true;
         trackText_[2].clear();
     }
+}
+
+void CHidTestDlg::ShowTrackText(std::size_t track) {
+    QString& shown = shownTrackText_[track];
+    const QString& text = trackText_[track];
+    if (shown == text) return;
+    // While a track is collected its field grows by one character a keystroke; appending that
+    // character costs far less than setting the whole text again.
+    if (!shown.isEmpty() && text.startsWith(shown)) {
+        QTextCursor end(trackFields_[track]->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(shown.size()));
+    } else {
+        trackFields_[track]->setPlainText(text);
+    }
+    shown = text;
 }
 
 void CHidTestDlg::CloseSwipe() {

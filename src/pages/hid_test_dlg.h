@@ -56,6 +56,8 @@ class CHidTestDlg : public KeyboardTestPageBase {
     // Buttons 1232 and 1245 to 1247.
     void CopyToClipboard(const QTextEdit* source, const char* failureText);
 
+    // Shows a track's text in its field.
+    void ShowTrackText(std::size_t track);
     // Selects the capture field's whole text, so that the next keystroke replaces it, and scrolls
     // its caret into view.
     void SelectWholeCapture();
@@ -82,6 +84,8 @@ class CHidTestDlg : public KeyboardTestPageBase {
     std::array<std::int32_t, kTracks> blankCount_{};
     std::int32_t swipeCount_ = 0;
     std::array<QString, kTracks> trackText_;
+    // What each track field shows (the fields are read-only: only the page changes them).
+    std::array<QString, kTracks> shownTrackText_;
     QString captureText_;
     // An end sentinel was typed and the swipe may be over.
     bool endSeen_ = false;
