@@ -662,6 +662,52 @@ Json IButtonJson(const IButtonParamBlock& block) {
     return ibutton;
 }
 
+// The document's layout: an object goes on one line when that line stays within kLineWidth
+// columns, so each track, boundary and group of switches reads (and diffs) as one line.
+constexpr std::size_t kLineWidth = 100;
+constexpr std::size_t kIndent = 2;
+
+std::string OneLine(const Json& value) {
+    if (!value.is_object() || value.empty()) return value.dump();
+    std::string line = "{ ";
+    bool first = true;
+    for (const auto& item : value.items()) {
+        if (!first) line += ", ";
+        first = false;
+        line += Json(item.key()).dump() + ": " + OneLine(item.value());
+    }
+    return line + " }";
+}
+
+void AppendLaidOut(const Json& value, std::size_t indent, std::string& out) {
+    if (!value.is_object() || value.empty()) {
+        out += value.dump();
+        return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (const auto& item : value.items()) {
+        if (!first) out += ",\n";
+        first = false;
+        const std::string head = std::string(indent + kIndent, ' ') + Json(item.key()).dump() + ": ";
+        out += head;
+        const std::string line = OneLine(item.value());
+        // +1 for a comma after it.
+        if (head.size() + line.size() + 1 <= kLineWidth) {
+            out += line;
+        } else {
+            AppendLaidOut(item.value(), indent + kIndent, out);
+        }
+    }
+    out += "\n" + std::string(indent, ' ') + "}";
+}
+
+std::string LaidOut(const Json& root) {
+    std::string text;
+    AppendLaidOut(root, 0, text);
+    return text + "\n";
+}
+
 // --- Block bytes by field ----------------------------------------------------------------------
 
 // The bits of one block byte that one profile field carries. Bits no field carries are named
@@ -777,7 +823,7 @@ ProfileLoad ParseProfile(std::string_view document) {
 
 ProfileLoad ReadProfileFile(const std::string& path) {
     const auto fail = [&](const std::string& why) {
-        return ProfileLoad{std::nullopt, ProfileError{"", path + ": " + why}};
+        return ProfileLoad{std::nullopt, ProfileError{"", why}};
     };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) return fail(std::string("cannot be opened: ") + std::strerror(errno));
@@ -797,7 +843,7 @@ ProfileDocument FormatProfile(const Profile& profile) {
     root[key::kVersion] = kProfileVersion;
     root[key::kMsr] = MsrJson(profile.msr);
     root[key::kIButton] = IButtonJson(profile.ibutton);
-    std::string text = root.dump(2) + "\n";
+    std::string text = LaidOut(root);
 
     // What the document says is checked by loading it back: the rules live in one place, and a
     // block that holds something the document cannot say shows up as a difference.
@@ -822,12 +868,12 @@ bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileEr
     };
     if (!document.text) return fail(document.error);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return fail({"", path + ": cannot be created: " + std::strerror(errno)});
+    if (!file) return fail({"", std::string("cannot be created: ") + std::strerror(errno)});
     const bool written =
         std::fwrite(document.text->data(), 1, document.text->size(), file.get()) == document.text->size();
     // Closing flushes, and a full disk may only show then.
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) return fail({"", path + ": cannot be written: " + std::strerror(errno)});
+    if (!written || !closed) return fail({"", std::string("cannot be written: ") + std::strerror(errno)});
     return true;
 }
 

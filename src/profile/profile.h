@@ -65,7 +65,8 @@ struct ProfileDocument {
 inline constexpr std::size_t kProfileFileMaxBytes = 64 * 1024;
 
 ProfileLoad ParseProfile(std::string_view document);
-// The field of a file error is empty and its message names the file.
+// A file that cannot be read gives an error without a field ("cannot be opened: …"); the caller
+// names the file, as it does for the document's own errors.
 ProfileLoad ReadProfileFile(const std::string& path);
 
 // The document for both blocks, ending in a line feed. A block holding something a profile does
@@ -73,7 +74,8 @@ ProfileLoad ReadProfileFile(const std::string& path);
 // length) is refused with the field it concerns, so a saved profile always loads back to exactly
 // the blocks it was made from.
 ProfileDocument FormatProfile(const Profile& profile);
-// FormatProfile, written to path. False, with error set when given, on either kind of failure.
+// FormatProfile, written to path. False, with error set when given, on either kind of failure;
+// a file error has no field, and the caller names the file.
 bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileError* error);
 
 // One field whose bytes differ between what a reader was given and what it holds.
