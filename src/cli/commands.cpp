@@ -431,14 +431,17 @@ int Listen(const Session& session) {
     CancelToken* stop = session.catchInterrupts();
     while (!stop->IsCancelled()) {
         const auto passStart = std::chrono::steady_clock::now();
-        SwipeReport swipe;
-        const Result swiped = ReadSwipeReport(reader->handle, &swipe, stop);
-        if (swiped == RESULT_OK) session.out << SwipeJson(reader->path, swipe).dump() << std::endl;
-        if (stop->IsCancelled()) break;
-        IButtonReport ibutton;
-        const Result touched = ReadIButtonReport(reader->handle, &ibutton, stop);
-        if (touched == RESULT_OK) session.out << IButtonJson(reader->path, ibutton).dump() << std::endl;
-        if (swiped == RESULT_OK || touched == RESULT_OK) continue;
+        // One wait for either kind, told apart by frame code, so that an iButton number never
+        // passes for a swipe and none is dropped while a swipe is awaited.
+        DataReport report;
+        if (ReadDataReport(reader->handle, &report, stop) == RESULT_OK) {
+            if (const auto* swipe = std::get_if<SwipeReport>(&report)) {
+                session.out << SwipeJson(reader->path, *swipe).dump() << std::endl;
+            } else {
+                session.out << IButtonJson(reader->path, std::get<IButtonReport>(report)).dump() << std::endl;
+            }
+            continue;
+        }
         if (std::chrono::steady_clock::now() - passStart < kShortestIdlePass && !stop->IsCancelled()) {
             if (!StillPresent(*session.host, reader->path)) return session.Fail(reader->path, "the reader went away");
             stop->WaitFor(kFailedPassRest);
