@@ -24,18 +24,12 @@ constexpr std::size_t kMsrParamsBufferSize = 40;
 constexpr std::size_t kReaderInfoBufferSize = 200;
 // The device-ID request of an identification, as after a connect.
 constexpr std::uint32_t kDeviceIdTimeoutMs = 2000;
-// A listening pass whose two reads both fail faster than this did not wait at all: the reader
-// has gone, or fails at once; the loop then rests instead of spinning.
+// A listening wait that fails faster than this did not wait at all: the reader has gone, or
+// fails at once; the loop then rests instead of spinning.
 constexpr std::chrono::milliseconds kShortestIdlePass{100};
 constexpr std::chrono::milliseconds kFailedPassRest{200};
 // send waits for each report of the reply as long as the slowest command may take.
 constexpr std::uint32_t kSendTimeoutMs = 5000;
-
-std::string ByteText(std::uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
 
 // A reader's text up to its first zero byte.
 std::vector<std::uint8_t> ZeroTerminated(std::span<const std::uint8_t> buffer) {
@@ -269,8 +263,8 @@ bool ApplyAndVerify(const DeviceHandle& handle, const Profile& profile, std::str
     if (differences.empty()) return true;
     cause = "verification failed:";
     for (const BlockDifference& d : differences) {
-        cause += (&d == &differences.front() ? " " : "; ") + d.field + " is " + ByteText(d.actual) +
-                 " on the reader, " + ByteText(d.expected) + " in the profile";
+        cause += (&d == &differences.front() ? " " : "; ") + d.field + " is " + d.actualValue +
+                 " on the reader, " + d.expectedValue + " in the profile";
     }
     return false;
 }
@@ -323,6 +317,21 @@ int ReadProfile(const Session& session, const std::string& outputPath) {
     return kExitOk;
 }
 
+namespace {
+
+// One reader's apply and its one line of outcome.
+int ApplyTo(const Session& session, const std::string& path, DeviceHandle& handle, const Profile& profile) {
+    std::string cause;
+    const bool verified = ApplyAndVerify(handle, profile, cause);
+    handle.Close();
+    if (!verified) return session.Fail(path, cause);
+    session.out << path << ": applied and verified\n";
+    session.out.flush();
+    return kExitOk;
+}
+
+}  // namespace
+
 int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders) {
     if (allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
     const ProfileLoad load = ReadProfileFile(profilePath);
@@ -331,35 +340,21 @@ int ApplyProfile(const Session& session, const std::string& profilePath, bool al
         return kExitUsage;
     }
 
-    std::vector<std::string> paths;
-    if (allReaders) {
-        for (const PresentInterface& reader : PresentReaders(*session.host)) paths.push_back(reader.path);
-        if (paths.empty()) return session.Fail("", "no reader found");
-    } else {
+    if (!allReaders) {
         int status = kExitOk;
         std::optional<OpenedReader> reader = OpenTheReader(session, status);
         if (!reader) return status;
-        reader->handle.Close();
-        paths.push_back(reader->path);
+        return ApplyTo(session, reader->path, reader->handle, *load.profile);
     }
-
+    const std::vector<PresentInterface> readers = PresentReaders(*session.host);
+    if (readers.empty()) return session.Fail("", "no reader found");
     int status = kExitOk;
-    for (const std::string& path : paths) {
+    for (const PresentInterface& reader : readers) {
         OpenError why = OpenError::None;
-        DeviceHandle handle = HidOpenPath(path, &why);
-        if (!handle) {
-            status = session.Fail(path, OpenErrorText(why));
-            continue;
-        }
-        std::string cause;
-        const bool verified = ApplyAndVerify(handle, *load.profile, cause);
-        handle.Close();
-        if (!verified) {
-            status = session.Fail(path, cause);
-            continue;
-        }
-        session.out << path << ": applied and verified\n";
-        session.out.flush();
+        DeviceHandle handle = HidOpenPath(reader.path, &why);
+        const int outcome = handle ? ApplyTo(session, reader.path, handle, *load.profile)
+                                   : session.Fail(reader.path, OpenErrorText(why));
+        if (outcome != kExitOk) status = outcome;
     }
     return status;
 }
@@ -410,6 +405,8 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
 }
 
 int Listen(const Session& session) {
+    // From here on an interrupt ends the listening, not the process, whenever it comes.
+    CancelToken* stop = session.catchInterrupts();
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
@@ -428,7 +425,6 @@ int Listen(const Session& session) {
         }
     }
 
-    CancelToken* stop = session.catchInterrupts();
     while (!stop->IsCancelled()) {
         const auto passStart = std::chrono::steady_clock::now();
         // One wait for either kind, told apart by frame code, so that an iButton number never

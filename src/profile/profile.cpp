@@ -800,6 +800,21 @@ const std::vector<FieldBits>& FieldTable() {
     return table;
 }
 
+// The value at a field path ("msr.beep.frequency") of a document; null when there is none.
+const Json* FieldValue(const Json& document, const std::string& field) {
+    const Json* value = &document;
+    std::size_t start = 0;
+    while (start <= field.size()) {
+        const std::size_t dot = std::min(field.find('.', start), field.size());
+        if (!value->is_object()) return nullptr;
+        const auto next = value->find(field.substr(start, dot - start));
+        if (next == value->end()) return nullptr;
+        value = &*next;
+        start = dot + 1;
+    }
+    return value;
+}
+
 }  // namespace
 
 std::string ProfileError::Text() const {
@@ -890,7 +905,23 @@ std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profil
         // One difference per field: a text differing in five bytes is one field that differs.
         const bool known = std::any_of(differences.begin(), differences.end(),
                                        [&](const BlockDifference& d) { return d.field == entry.field; });
-        if (!known) differences.push_back({entry.field, entry.msrBlock, entry.offset, want, have});
+        if (!known) differences.push_back({entry.field, entry.msrBlock, entry.offset, want, have, {}, {}});
+    }
+    if (differences.empty()) return differences;
+
+    const Json expectedDocument = {{key::kMsr, MsrJson(expected.msr)}, {key::kIButton, IButtonJson(expected.ibutton)}};
+    const Json actualDocument = {{key::kMsr, MsrJson(actual.msr)}, {key::kIButton, IButtonJson(actual.ibutton)}};
+    for (BlockDifference& d : differences) {
+        const Json* want = FieldValue(expectedDocument, d.field);
+        const Json* have = FieldValue(actualDocument, d.field);
+        // Bits no field carries have no value of their own: the bytes say it.
+        if (want && have && *want != *have) {
+            d.expectedValue = want->dump(-1, ' ', false, Json::error_handler_t::replace);
+            d.actualValue = have->dump(-1, ' ', false, Json::error_handler_t::replace);
+        } else {
+            d.expectedValue = "0x" + HexByteText(d.expected);
+            d.actualValue = "0x" + HexByteText(d.actual);
+        }
     }
     return differences;
 }

@@ -80,11 +80,15 @@ bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileEr
 
 // One field whose bytes differ between what a reader was given and what it holds.
 struct BlockDifference {
-    std::string field;   // the profile field, e.g. "msr.beep.frequency"
-    bool msrBlock = true;  // false: the iButton block
-    std::size_t offset = 0;  // byte offset inside its block
+    std::string field;       // the profile field, e.g. "msr.beep.frequency"
+    bool msrBlock = true;    // false: the iButton block
+    std::size_t offset = 0;  // byte offset inside its block (the first that differs)
     std::uint8_t expected = 0;
     std::uint8_t actual = 0;
+    // The field's value as a profile document writes it ("true", "\"keyboard\"", "200"), or the
+    // byte ("0x1F") where the document holds no value for it.
+    std::string expectedValue;
+    std::string actualValue;
 };
 
 // Byte-for-byte comparison of both blocks, named by field, in block order. The iButton block's

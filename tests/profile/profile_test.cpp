@@ -407,9 +407,26 @@ TEST(ProfileCompare, NamesEachDifferingFieldOnce) {
     EXPECT_EQ(differences[2].offset, 21U);
     EXPECT_EQ(differences[2].expected, 0x64);
     EXPECT_EQ(differences[2].actual, 0x78);
+    EXPECT_EQ(differences[2].expectedValue, "100");
+    EXPECT_EQ(differences[2].actualValue, "120");
+    EXPECT_EQ(differences[0].expectedValue, "\"keyboard\"");
+    EXPECT_EQ(differences[0].actualValue, "\"hid-custom\"");
+    EXPECT_EQ(differences[1].expectedValue, "\"auto\"");
+    EXPECT_EQ(differences[1].actualValue, "\"command\"");
     EXPECT_EQ(differences[3].field, "ibutton.withdraw");
     EXPECT_FALSE(differences[3].msrBlock);
     EXPECT_EQ(differences[3].offset, 6U);
+    EXPECT_EQ(differences[3].expectedValue, "\"\"");
+    EXPECT_EQ(differences[3].actualValue, "\"AB\"");
+
+    // Bits no field carries are told as bytes.
+    msr = kMsrFactory;
+    msr[0] = 0x20;
+    const std::vector<BlockDifference> reserved = CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
+    ASSERT_EQ(reserved.size(), 1U);
+    EXPECT_EQ(reserved[0].field, "msr.interface");
+    EXPECT_EQ(reserved[0].expectedValue, "0x00");
+    EXPECT_EQ(reserved[0].actualValue, "0x20");
 
     EXPECT_TRUE(CompareBlocks(expected, expected).empty());
 }
