@@ -102,8 +102,11 @@ std::string Quoted(const char* name) {
 // A value as it stood in the document, for messages.
 std::string Shown(const Json& value) {
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() > kShownValueMax) text = text.substr(0, kShownValueMax) + "...";
-    return text;
+    if (text.size() <= kShownValueMax) return text;
+    // Cut before a character, never inside one.
+    std::size_t cut = kShownValueMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
 }
 
 template <std::size_t N>
