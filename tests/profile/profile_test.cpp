@@ -115,31 +115,8 @@ struct IButtonCase {
     const char* inDocument;
 };
 
-class MsrRoundTrip : public ::testing::TestWithParam<MsrCase> {};
-class IButtonRoundTrip : public ::testing::TestWithParam<IButtonCase> {};
-
-TEST_P(MsrRoundTrip, BlockComesBackByteForByte) {
-    const ProfileDocument document = FormatProfile(ProfileOf(GetParam().block, kIButtonFactory));
-    ASSERT_TRUE(document.text) << document.error.Text();
-    const ProfileLoad load = ParseProfile(*document.text);
-    ASSERT_TRUE(load.profile) << load.error.Text() << "\n" << *document.text;
-    EXPECT_EQ(BytesOf(load.profile->msr), GetParam().block) << *document.text;
-    EXPECT_EQ(BytesOf(load.profile->ibutton), kIButtonFactory);
-}
-
-TEST_P(IButtonRoundTrip, BlockComesBackByteForByte) {
-    const ProfileDocument document = FormatProfile(ProfileOf(kMsrFactory, GetParam().block));
-    ASSERT_TRUE(document.text) << document.error.Text();
-    EXPECT_THAT(*document.text, HasSubstr(GetParam().inDocument));
-    const ProfileLoad load = ParseProfile(*document.text);
-    ASSERT_TRUE(load.profile) << load.error.Text() << "\n" << *document.text;
-    EXPECT_EQ(BytesOf(load.profile->ibutton), GetParam().block) << *document.text;
-    EXPECT_EQ(BytesOf(load.profile->msr), kMsrFactory);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    PageBlocks, MsrRoundTrip,
-    ::testing::Values(
+// Blocks the settings pages can produce.
+const std::vector<MsrCase> kMsrPageBlocks = {
         MsrCase{"Factory", kMsrFactory},
         // HID custom, binary data, command read; beep on good reads only at 255; speed 7.
         MsrCase{"CommandModeBinary",
@@ -156,12 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Self-defined end character, empty and non-ASCII sentinels, card number only.
         MsrCase{"SelfDefinedEndCharacter",
                 {0x00, 0x00, 0x3F, 0xA7, 0x3F, 0x2B, 0x3F, 0x07, 0x0D, 0x00, 0x00,
-                 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC8}}),
-    [](const auto& param) { return std::string(param.param.name); });
+                 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC8}}};
 
-INSTANTIATE_TEST_SUITE_P(
-    PageBlocks, IButtonRoundTrip,
-    ::testing::Values(
+const std::vector<IButtonCase> kIButtonPageBlocks = {
         IButtonCase{"Factory", kIButtonFactory, R"("withdraw": "")"},
         IButtonCase{"HidCustomDecimal",
                     Concat({{0x03, 0x00, 0x58, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x00, 0x00},
@@ -193,8 +167,32 @@ INSTANTIATE_TEST_SUITE_P(
         IButtonCase{"NonUtf8Text",
                     Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x04, 0xC4, 0xE3, 0xBA, 0xC3},
                             Zeros(11), {0x00, 0x00}, Zeros(30)}),
-                    R"("withdraw": { "hex": "C4E3BAC3" })"}),
-    [](const auto& param) { return std::string(param.param.name); });
+                    R"("withdraw": { "hex": "C4E3BAC3" })"}};
+
+TEST(ProfileRoundTrip, MsrBlocksComeBackByteForByte) {
+    for (const MsrCase& c : kMsrPageBlocks) {
+        SCOPED_TRACE(c.name);
+        const ProfileDocument document = FormatProfile(ProfileOf(c.block, kIButtonFactory));
+        ASSERT_TRUE(document.text) << document.error.Text();
+        const ProfileLoad load = ParseProfile(*document.text);
+        ASSERT_TRUE(load.profile) << load.error.Text() << "\n" << *document.text;
+        EXPECT_EQ(BytesOf(load.profile->msr), c.block) << *document.text;
+        EXPECT_EQ(BytesOf(load.profile->ibutton), kIButtonFactory);
+    }
+}
+
+TEST(ProfileRoundTrip, IButtonBlocksComeBackByteForByte) {
+    for (const IButtonCase& c : kIButtonPageBlocks) {
+        SCOPED_TRACE(c.name);
+        const ProfileDocument document = FormatProfile(ProfileOf(kMsrFactory, c.block));
+        ASSERT_TRUE(document.text) << document.error.Text();
+        EXPECT_THAT(*document.text, HasSubstr(c.inDocument));
+        const ProfileLoad load = ParseProfile(*document.text);
+        ASSERT_TRUE(load.profile) << load.error.Text() << "\n" << *document.text;
+        EXPECT_EQ(BytesOf(load.profile->ibutton), c.block) << *document.text;
+        EXPECT_EQ(BytesOf(load.profile->msr), kMsrFactory);
+    }
+}
 
 TEST(ProfileFormat, ReservedIButtonByteIsNotCarried) {
     Bytes block = kIButtonFactory;
@@ -216,21 +214,8 @@ struct RefusedBlock {
     const char* field;
 };
 
-class ProfileRefusesBlock : public ::testing::TestWithParam<RefusedBlock> {};
-
-TEST_P(ProfileRefusesBlock, NamesTheField) {
-    Bytes msr = kMsrFactory;
-    Bytes ibutton = kIButtonFactory;
-    (GetParam().msrBlock ? msr : ibutton).at(GetParam().offset) = GetParam().value;
-    const ProfileDocument document = FormatProfile(ProfileOf(msr, ibutton));
-    EXPECT_FALSE(document.text);
-    EXPECT_EQ(document.error.field, GetParam().field) << document.error.Text();
-    EXPECT_FALSE(document.error.message.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, ProfileRefusesBlock,
-    ::testing::Values(
+TEST(ProfileFormat, BlockNoProfileCarriesIsRefusedByField) {
+    const std::vector<RefusedBlock> cases = {
         RefusedBlock{"InterfaceReservedBit", true, 0, 0x04, "msr.interface"},
         RefusedBlock{"TrackMaskBit3", true, 7, 0x0F, "msr.tracks"},
         RefusedBlock{"FrequencyBelow100", true, 21, 99, "msr.beep.frequency"},
@@ -243,8 +228,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBlock{"IButtonEnableBit3", false, 1, 0x0F, "ibutton.beep"},
         RefusedBlock{"FilterStartNotBelowEnd", false, 4, 0xFF, "ibutton.filter.end"},
         RefusedBlock{"TextLength16", false, 22, 16, "ibutton.prefix"},
-        RefusedBlock{"BytesAfterTextLength", false, 40, 0x41, "ibutton.suffix"}),
-    [](const auto& param) { return std::string(param.param.name); });
+        RefusedBlock{"BytesAfterTextLength", false, 40, 0x41, "ibutton.suffix"}};
+    for (const RefusedBlock& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes msr = kMsrFactory;
+        Bytes ibutton = kIButtonFactory;
+        (c.msrBlock ? msr : ibutton).at(c.offset) = c.value;
+        const ProfileDocument document = FormatProfile(ProfileOf(msr, ibutton));
+        EXPECT_FALSE(document.text);
+        EXPECT_EQ(document.error.field, c.field) << document.error.Text();
+        EXPECT_FALSE(document.error.message.empty());
+    }
+}
 
 // --- documents ---------------------------------------------------------------------------------
 
@@ -257,21 +252,8 @@ struct GoodEdit {
     std::uint8_t value;
 };
 
-class ProfileAcceptsEdit : public ::testing::TestWithParam<GoodEdit> {};
-
-TEST_P(ProfileAcceptsEdit, GivesTheByte) {
-    const ProfileLoad load = ParseProfile(Edited(GetParam().from, GetParam().to));
-    ASSERT_TRUE(load.profile) << load.error.Text();
-    Bytes expectedMsr = kMsrFactory;
-    Bytes expectedIButton = kIButtonFactory;
-    (GetParam().msrBlock ? expectedMsr : expectedIButton).at(GetParam().offset) = GetParam().value;
-    EXPECT_EQ(BytesOf(load.profile->msr), expectedMsr);
-    EXPECT_EQ(BytesOf(load.profile->ibutton), expectedIButton);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, ProfileAcceptsEdit,
-    ::testing::Values(
+TEST(ProfileParse, GoodEditsGiveTheirByte) {
+    const std::vector<GoodEdit> cases = {
         GoodEdit{"EndCharLowerCaseHex", R"("endChar": "enter",
     "beep")", R"("endChar": "0d",
     "beep")", true, 8, 0x0D},
@@ -284,8 +266,18 @@ INSTANTIATE_TEST_SUITE_P(
         GoodEdit{"CompactJson", R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
                  R"({"jis2":false,"raw":true,"cadmv":true,"aamva":true,"iso":true})", true, 11, 0x0F},
         GoodEdit{"DeviceIdLowerCase", R"("1A2B")", R"("1aff")", true, 20, 0xFF},
-        GoodEdit{"TextInHex", R"("withdraw": "")", R"("withdraw": { "hex": "" })", false, 6, 0x00}),
-    [](const auto& param) { return std::string(param.param.name); });
+        GoodEdit{"TextInHex", R"("withdraw": "")", R"("withdraw": { "hex": "" })", false, 6, 0x00}};
+    for (const GoodEdit& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProfileLoad load = ParseProfile(Edited(c.from, c.to));
+        ASSERT_TRUE(load.profile) << load.error.Text();
+        Bytes expectedMsr = kMsrFactory;
+        Bytes expectedIButton = kIButtonFactory;
+        (c.msrBlock ? expectedMsr : expectedIButton).at(c.offset) = c.value;
+        EXPECT_EQ(BytesOf(load.profile->msr), expectedMsr);
+        EXPECT_EQ(BytesOf(load.profile->ibutton), expectedIButton);
+    }
+}
 
 struct BadEdit {
     const char* name;
@@ -295,18 +287,8 @@ struct BadEdit {
     const char* inMessage;
 };
 
-class ProfileRefusesEdit : public ::testing::TestWithParam<BadEdit> {};
-
-TEST_P(ProfileRefusesEdit, NamesTheFirstBadField) {
-    const ProfileLoad load = ParseProfile(Edited(GetParam().from, GetParam().to));
-    EXPECT_FALSE(load.profile);
-    EXPECT_EQ(load.error.field, GetParam().field) << load.error.Text();
-    EXPECT_THAT(load.error.message, HasSubstr(GetParam().inMessage));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Documents, ProfileRefusesEdit,
-    ::testing::Values(
+TEST(ProfileParse, BadEditNamesTheFirstBadField) {
+    const std::vector<BadEdit> cases = {
         BadEdit{"NewerVersion", R"("version": 1)", R"("version": 2)", "version", "it reads 1"},
         BadEdit{"VersionAsText", R"("version": 1)", R"("version": "1")", "version", "\"1\""},
         BadEdit{"NoVersion", R"("version": 1,)", "", "version", "missing"},
@@ -374,8 +356,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "ibutton.withdraw.utf8", "unknown field"},
         BadEdit{"NotJson", R"("speed": 0,)", R"("speed": 0,,)", "", "line 14"},
         BadEdit{"NotUtf8", R"("prefix": "")", "\"prefix\": \"\xC4\xE3\"", "", "UTF-8"},
-        BadEdit{"NotAnObject", R"({ "way": "none" })", R"("none")", "msr.filter", "object"}),
-    [](const auto& param) { return std::string(param.param.name); });
+        BadEdit{"NotAnObject", R"({ "way": "none" })", R"("none")", "msr.filter", "object"}};
+    for (const BadEdit& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProfileLoad load = ParseProfile(Edited(c.from, c.to));
+        EXPECT_FALSE(load.profile);
+        EXPECT_EQ(load.error.field, c.field) << load.error.Text();
+        EXPECT_THAT(load.error.message, HasSubstr(c.inMessage));
+    }
+}
 
 TEST(ProfileParse, DocumentThatIsNoObjectIsRefusedAsAWhole) {
     for (const char* document : {"", "[]", "1", "null"}) {
