@@ -32,14 +32,17 @@ struct QtOption {
     bool takesValue;
 };
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},     {"display", true},            {"qwindowgeometry", true},
-    {"geometry", true},   {"qwindowtitle", true},       {"title", true},
-    {"qwindowicon", true}, {"icon", true},              {"session", true},
-    {"style", true},      {"stylesheet", true},         {"name", true},
-    {"qmljsdebugger", true}, {"reverse", false},        {"widgetcount", false},
-    {"nograb", false},    {"dograb", false},            {"sync", false},
-    {"testability", false},
+    {"platform", true},      {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},
+    {"display", true},       {"qwindowgeometry", true},
+    {"geometry", true},      {"qwindowtitle", true},
+    {"title", true},         {"qwindowicon", true},
+    {"icon", true},          {"session", true},
+    {"style", true},         {"stylesheet", true},
+    {"name", true},          {"qmljsdebugger", true},
+    {"reverse", false},      {"widgetcount", false},
+    {"nograb", false},       {"dograb", false},
+    {"sync", false},         {"testability", false},
 };
 
 struct StartOptions {
@@ -87,7 +90,8 @@ StartOptions ReadCommandLine(int argc, char** argv) {
 
     if (!parser.parse(probe.arguments())) RefuseCommandLine(parser.errorText());
     if (!parser.positionalArguments().isEmpty()) {
-        RefuseCommandLine(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        RefuseCommandLine(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     }
     parser.process(probe.arguments());  // answers --help, --help-all and --version
 
@@ -141,7 +145,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<tarsel::sim::SimHidHost> virtualReaders;
     if (options.simulate) {
         virtualReaders = std::make_shared<tarsel::sim::SimHidHost>();
-        virtualReaders->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
+        virtualReaders->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId,
+                                     kVirtualReaderProductId);
         tarsel::UseHidHost(std::make_shared<tarsel::CompositeHidHost>(
             std::vector<std::shared_ptr<tarsel::HidHost>>{realReaders, virtualReaders}));
     } else {
@@ -151,6 +156,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<tarsel::sim::SimPanel> panel;
     return app.Run(tarsel::CreateMainWindowPages, [&](tarsel::CTarselDemoDlg& mainWindow) {
         if (!virtualReaders) return;
-        panel = tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders, kVirtualReaderPath);
+        panel =
+            tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders, kVirtualReaderPath);
     });
 }

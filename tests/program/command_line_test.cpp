@@ -27,7 +27,8 @@ struct Outcome {
 
 // Runs tarsel-demo with the arguments, in this process's environment without any display or Qt
 // platform, plus the given variables.
-Outcome RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& variables = {}) {
+Outcome RunProgram(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& variables = {}) {
     test::TempDir dir;
     const std::string outPath = dir.Path() + "/out";
     const std::string errPath = dir.Path() + "/err";
@@ -53,7 +54,8 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::vector<
 
     const pid_t child = fork();
     if (child == 0) {
-        if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(127);
+        if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr))
+            _exit(127);
         execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
         _exit(127);
     }

@@ -1,10 +1,11 @@
+#include "sim/panel/virtual_reader_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
 
-#include "sim/panel/virtual_reader_window.h"
 #include "support/main_window_fixture.h"
 
 namespace tarsel::test {
@@ -16,7 +17,8 @@ class VirtualReaderWindowTest : public MainWindowTest {
         return panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe)->text();
     }
 
-    std::unique_ptr<sim::SimPanel> panel_ = sim::OpenVirtualReaderWindow(*window_, sim_, kReaderPath);
+    std::unique_ptr<sim::SimPanel> panel_ =
+        sim::OpenVirtualReaderWindow(*window_, sim_, kReaderPath);
 };
 
 TEST_F(VirtualReaderWindowTest, StandsBesideTheMainWindowOnALaptopScreen) {

@@ -53,7 +53,8 @@ class AfterFirstExpose : public QObject {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             watched->removeEventFilter(this);
             QMetaObject::invokeMethod(
-                this, [this] {
+                this,
+                [this] {
                     action_();
                     deleteLater();
                 },
@@ -69,7 +70,8 @@ class AfterFirstExpose : public QObject {
 }  // namespace
 
 std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
-                                                  std::shared_ptr<SimHidHost> host, std::string path) {
+                                                  std::shared_ptr<SimHidHost> host,
+                                                  std::string path) {
     auto panel = std::make_unique<SimPanel>(std::move(host), std::move(path));
     panel->ApplyLanguage(PanelLanguage(mainWindow.GetUiLanguage()));
     QObject::connect(&mainWindow, &CTarselDemoDlg::UiLanguageChanged, panel.get(),
@@ -77,8 +79,9 @@ std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
                          window->ApplyLanguage(PanelLanguage(language));
                      });
     panel->winId();  // creates the native window, whose first expose is watched
-    new AfterFirstExpose(panel->windowHandle(),
-                         [&mainWindow, window = panel.get()] { PlaceWindows(mainWindow, *window); });
+    new AfterFirstExpose(panel->windowHandle(), [&mainWindow, window = panel.get()] {
+        PlaceWindows(mainWindow, *window);
+    });
     panel->show();
     return panel;
 }

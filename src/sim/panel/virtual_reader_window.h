@@ -15,6 +15,7 @@ namespace tarsel::sim {
 // (already shown). It is placed once it is on the screen with its real size, as
 // PlaceBesideMainWindow says, and its captions follow the main window's language.
 std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
-                                                  std::shared_ptr<SimHidHost> host, std::string path);
+                                                  std::shared_ptr<SimHidHost> host,
+                                                  std::string path);
 
 }  // namespace tarsel::sim

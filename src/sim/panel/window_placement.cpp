@@ -5,8 +5,8 @@
 namespace tarsel::sim {
 namespace {
 
-constexpr int kGap = 8;            // between the two windows
-constexpr int kCascadeStep = 32;   // about one title bar down and across
+constexpr int kGap = 8;           // between the two windows
+constexpr int kCascadeStep = 32;  // about one title bar down and across
 
 // The rectangle moved into the area as far as it goes, and cut to the area's size if larger.
 QRect KeptInside(QRect rect, const QRect& area) {
@@ -35,7 +35,8 @@ WindowPlacement PlaceBesideMainWindow(const QRect& available, const QRect& mainW
         mainWidth = available.width() - kGap - besideWidth;
     }
     if (mainWidth >= mainMinimum.width() && besideHeight >= panelMinimum.height()) {
-        const int left = available.left() + (available.width() - (mainWidth + kGap + besideWidth)) / 2;
+        const int left =
+            available.left() + (available.width() - (mainWidth + kGap + besideWidth)) / 2;
         const QRect placedMain(left, main.top(), mainWidth, main.height());
         const QRect placedPanel(left + mainWidth + kGap, main.top(), besideWidth, besideHeight);
         return {placedMain, KeptInside(placedPanel, available)};
@@ -51,7 +52,8 @@ WindowPlacement PlaceBesideMainWindow(const QRect& available, const QRect& mainW
     }
     if (mainHeight >= mainMinimum.height() && belowWidth >= panelMinimum.width()) {
         const QRect placedMain(main.left(), available.top(), main.width(), mainHeight);
-        const QRect placedPanel(main.left(), available.top() + mainHeight + kGap, belowWidth, belowHeight);
+        const QRect placedPanel(main.left(), available.top() + mainHeight + kGap, belowWidth,
+                                belowHeight);
         return {placedMain, KeptInside(placedPanel, available)};
     }
 
