@@ -44,6 +44,11 @@ void CLabel::ChangeFontWeight(int weight) {
     RedrawNow();
 }
 
+void CLabel::SetTextNow(const QString& text) {
+    setText(text);
+    RedrawNow();
+}
+
 void CLabel::ApplyFontDescription() {
     setFont(fontDescription_);
 }

@@ -27,6 +27,9 @@ class CLabel : public QLabel {
     void ChangeFontHeight(int height);
     // weight on the 1..1000 scale, 700 is bold; 0 means the normal weight.
     void ChangeFontWeight(int weight);
+    // Sets the text and draws it before returning, like the changes above: a status text set
+    // just before a blocking exchange is on screen while the exchange runs.
+    void SetTextNow(const QString& text);
 
     ColourValue TextColour() const { return textColour_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <type_traits>
 #include <utility>
 
 namespace tarsel {
@@ -25,11 +26,15 @@ class CommandInterlock {
     CTarselDemoDlg& mainWindow_;
 };
 
-// The same protocol around one callable; returns what it returns.
+// The same protocol around one page operation. The operation reports its own outcome and returns
+// nothing: a result handed out of here could only be reported after the worker has restarted,
+// and every box belongs to the stopped section.
 template <typename Operation>
-decltype(auto) RunWithWorkerStopped(CTarselDemoDlg& mainWindow, Operation&& operation) {
+void RunWithWorkerStopped(CTarselDemoDlg& mainWindow, Operation&& operation) {
+    static_assert(std::is_void_v<std::invoke_result_t<Operation>>,
+                  "report the outcome inside the operation; it returns nothing");
     CommandInterlock interlock(mainWindow);
-    return std::forward<Operation>(operation)();
+    std::forward<Operation>(operation)();
 }
 
 }  // namespace tarsel

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/blocking_exchange.h"
 #include "app/connection_texts.h"
 #include "app/delayed_action_queue.h"
 #include "app/tarsel_demo_dlg.h"
@@ -158,7 +159,7 @@ void CTarselDemoDlg::ConnectReader() {
 }
 
 bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
-    deviceHandle_ = HidOpenPath(path);
+    deviceHandle_ = RunBlockingExchange([&] { return HidOpenPath(path); });
     if (!deviceHandle_) {
         const QString failed = Pick(texts::kOpenFailed, uiLanguage_);
         ShowFailure(failed);
@@ -177,7 +178,8 @@ bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
 
 void CTarselDemoDlg::IdentifyReader() {
     std::array<std::uint8_t, kReaderInfoBufferSize> info{};
-    if (CMD_GET_READER_INFO(deviceHandle_, info) == RESULT_OK) {
+    if (RunBlockingExchange([&] { return CMD_GET_READER_INFO(deviceHandle_, info); }) ==
+        RESULT_OK) {
         const auto* text = reinterpret_cast<const char*>(info.data());
         ShowSuccess(QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, info.size()))));
     } else {
@@ -186,7 +188,10 @@ void CTarselDemoDlg::IdentifyReader() {
 
     std::uint8_t idHigh = 0;
     std::uint8_t idLow = 0;
-    if (CMD_GET_DEVICE_ID(deviceHandle_, &idHigh, &idLow, kConnectDeviceIdTimeoutMs) == RESULT_OK) {
+    const Result idRead = RunBlockingExchange([&] {
+        return CMD_GET_DEVICE_ID(deviceHandle_, &idHigh, &idLow, kConnectDeviceIdTimeoutMs);
+    });
+    if (idRead == RESULT_OK) {
         SetHardwareIdText(QString::asprintf("%02X%02X", idHigh, idLow));
     } else {
         // The hardware ID keeps whatever it showed.

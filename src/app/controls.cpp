@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -73,12 +74,24 @@ int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiL
     int applied = 0;
     for (const CaptionEntry& entry : table) {
         QWidget* control = FindControl(scope, QString::fromLatin1(entry.controlId));
-        if (control != nullptr && SetControlText(control, Pick(entry.text, language))) ++applied;
+        // A caption row without its control (or on a control without a caption) is a slip in a
+        // page's table; debug builds, and so the tests, stop on it.
+        Q_ASSERT_X(control != nullptr, "ApplyCaptions",
+                   qPrintable(QStringLiteral("no control %1 in %2")
+                                  .arg(QLatin1String(entry.controlId), scope->objectName())));
+        const bool set = control != nullptr && SetControlText(control, Pick(entry.text, language));
+        Q_ASSERT_X(set, "ApplyCaptions",
+                   qPrintable(QStringLiteral("control %1 takes no caption")
+                                  .arg(QLatin1String(entry.controlId))));
+        if (set) ++applied;
     }
     return applied;
 }
 
 void RefillComboBox(QComboBox* box, std::span<const BilingualText> items, UiLanguage language) {
+    // A refill is the program's doing: the list's handlers must not see the selection wander
+    // through -1 and 0 on the way.
+    const QSignalBlocker quiet(box);
     const int selected = box->currentIndex();
     box->clear();
     for (const BilingualText& item : items) box->addItem(Pick(item, language));

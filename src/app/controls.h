@@ -35,11 +35,13 @@ struct CaptionEntry {
 };
 
 // Sets every listed caption in scope, in table order (so where an ID appears twice the later
-// text stands). Returns how many captions were set; a missing control is skipped.
+// text stands). Returns how many captions were set. A row whose control is missing or takes no
+// caption stops debug builds; release builds skip it.
 int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiLanguage language);
 
 // Replaces a drop-down list's items with the texts of the language, keeping the selected index;
-// a list without a selection gets index 0 (the language switch selects it as well).
+// a list without a selection gets index 0 (the language switch selects it as well). Signals of
+// the list are blocked meanwhile, so no handler runs.
 void RefillComboBox(QComboBox* box, std::span<const BilingualText> items, UiLanguage language);
 
 }  // namespace tarsel

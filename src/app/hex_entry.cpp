@@ -1,7 +1,7 @@
 #include "app/hex_entry.h"
 
 #include <QLineEdit>
-#include <QValidator>
+#include <algorithm>
 
 namespace tarsel {
 namespace {
@@ -10,22 +10,60 @@ bool IsHexOrBlank(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || c == u' ';
 }
 
-// Qt's edits have no upper-case style: this validator turns the field's text into upper case and
-// accepts it, leaving the filtering to FilterHexKeystroke. QLineEdit runs it on every change, text
-// set by the program included, as an upper-case edit box converts that too.
-class UpperCaseValidator final : public QValidator {
-  public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int& /*position*/) const override {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 // Removing the character is itself a change by the user and comes back here; that second round
 // must not test another character.
 bool filtering = false;
+
+// Qt's edits have no upper-case style. This follows one field: it remembers the text as it stood
+// before each change, so that of a change by the user only the characters the user put in
+// (typed, pasted or dropped) are turned into upper case; text the program set stays as it is
+// (a read-back may show "0d").
+class HexEntryRule final : public QObject {
+  public:
+    explicit HexEntryRule(QLineEdit* edit) : QObject(edit), edit_(edit), before_(edit->text()) {
+        connect(edit, &QLineEdit::textEdited, this, &HexEntryRule::OnUserEdit);
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            before_ = text;
+        });
+    }
+
+  private:
+    void OnUserEdit(const QString& text) {
+        if (!filtering) UpperCaseInsertedText(text);
+        FilterHexKeystroke(edit_);
+        before_ = edit_->text();
+    }
+
+    // The inserted part ends at the caret (typing and pasting leave it there) and starts where
+    // the old and the new text part; without that fit (a drop, say) it is what lies between the
+    // longest common start and end. Only a to z change, so the text keeps its length and the
+    // caret its place.
+    void UpperCaseInsertedText(const QString& text) {
+        const qsizetype caret = edit_->cursorPosition();
+        qsizetype tail = text.size() - caret;
+        if (tail < 0 || tail > before_.size() || !before_.endsWith(text.right(tail))) {
+            tail = 0;
+            const qsizetype shorter = std::min(before_.size(), text.size());
+            while (tail < shorter &&
+                   before_.at(before_.size() - 1 - tail) == text.at(text.size() - 1 - tail)) {
+                ++tail;
+            }
+        }
+        const qsizetype headLimit = std::min(before_.size(), text.size()) - tail;
+        qsizetype head = 0;
+        while (head < headLimit && before_.at(head) == text.at(head)) ++head;
+        QString upper = text;
+        for (qsizetype i = head; i < text.size() - tail; ++i) {
+            if (upper.at(i) >= u'a' && upper.at(i) <= u'z') upper[i] = upper.at(i).toUpper();
+        }
+        if (upper == text) return;
+        edit_->setText(upper);
+        edit_->setCursorPosition(static_cast<int>(caret));
+    }
+
+    QLineEdit* edit_;
+    QString before_;
+};
 
 }  // namespace
 
@@ -42,8 +80,7 @@ void FilterHexKeystroke(QLineEdit* edit) {
 }
 
 void MakeHexEntryField(QLineEdit* edit) {
-    edit->setValidator(new UpperCaseValidator(edit));
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { FilterHexKeystroke(edit); });
+    new HexEntryRule(edit);
 }
 
 }  // namespace tarsel

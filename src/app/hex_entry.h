@@ -10,9 +10,9 @@ namespace tarsel {
 // happens with the caret at the start or an empty field.
 void FilterHexKeystroke(QLineEdit* edit);
 
-// Makes edit a hexadecimal entry field: its letters are upper case, as in an upper-case edit box
-// (typed, pasted or set by the program alike), and every change by the user runs
-// FilterHexKeystroke. Text the program sets is not filtered.
+// Makes edit a hexadecimal entry field: the letters the user puts in become upper case, as in an
+// upper-case edit box, and every change by the user runs FilterHexKeystroke. Text the program
+// sets is neither filtered nor upper-cased.
 void MakeHexEntryField(QLineEdit* edit);
 
 }  // namespace tarsel

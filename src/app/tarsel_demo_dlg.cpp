@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
@@ -13,10 +14,13 @@
 #include <QSocketNotifier>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <array>
+#include <utility>
 
+#include "app/blocking_exchange.h"
 #include "app/controls.h"
 #include "app/main_window_texts.h"
 #include "protocol/msr_commands.h"
@@ -92,6 +96,8 @@ void CTarselDemoDlg::CreateControls() {
     productIdEdit_ = NamedControl(new QLineEdit(deviceGroup_), "1001");
     vendorIdEdit_->hide();
     productIdEdit_->hide();
+    vendorIdEdit_->setAccessibleName(QStringLiteral("Vendor ID"));
+    productIdEdit_->setAccessibleName(QStringLiteral("Product ID"));
     auto* deviceRow = new QHBoxLayout(deviceGroup_);
     deviceRow->addWidget(connectButton_);
     deviceRow->addWidget(disconnectButton_);
@@ -112,6 +118,7 @@ void CTarselDemoDlg::CreateControls() {
     hardwareIdLabel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     hardwareIdLabel_->setMinimumSize(90, 30);
     hardwareIdLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    hardwareIdCaption->setBuddy(hardwareIdLabel_);
 
     // Linux window managers own the title bar menu, so the About entry is a button (and F1).
     aboutButton_ = new QPushButton(QString::fromUtf8(texts::kAboutEntry), this);
@@ -127,6 +134,7 @@ void CTarselDemoDlg::CreateControls() {
     statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine_->setMinimumHeight(30);
     statusLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusCaption->setBuddy(statusLine_);
 
     auto* hardwareIdRow = new QHBoxLayout;
     hardwareIdRow->addWidget(hardwareIdCaption);
@@ -195,14 +203,30 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     deviceTypes_.assign(kKnownDeviceTypes.begin(), kKnownDeviceTypes.end());
 
     // Wired last, so that building the tabs above runs no page switch.
-    connect(chineseRadio_, &QRadioButton::clicked, this, &CTarselDemoDlg::ApplyChineseTexts);
-    connect(englishRadio_, &QRadioButton::clicked, this, &CTarselDemoDlg::ApplyEnglishTexts);
+    WireLanguageRadio(chineseRadio_, &CTarselDemoDlg::ApplyChineseTexts);
+    WireLanguageRadio(englishRadio_, &CTarselDemoDlg::ApplyEnglishTexts);
     connect(connectButton_, &QPushButton::clicked, this, &CTarselDemoDlg::ConnectReader);
     connect(disconnectButton_, &QPushButton::clicked, this, &CTarselDemoDlg::DisconnectReader);
     connect(tabControl_, &QTabWidget::currentChanged, this, &CTarselDemoDlg::ShowPage);
 }
 
 // --- Language ------------------------------------------------------------------------------------
+
+void CTarselDemoDlg::WireLanguageRadio(QRadioButton* radio, void (CTarselDemoDlg::*apply)()) {
+    // Assistive technology switches a radio button with a toggle, which emits no click, so the
+    // language follows the toggle. A click on the radio that is already checked toggles nothing
+    // and applies its language again; a click that toggled has already applied it.
+    connect(radio, &QRadioButton::toggled, this, [this, apply](bool checked) {
+        if (!checked) return;
+        (this->*apply)();
+        languageAppliedByToggle_ = true;
+        QTimer::singleShot(0, this, [this] { languageAppliedByToggle_ = false; });
+    });
+    connect(radio, &QRadioButton::clicked, this, [this, apply] {
+        if (std::exchange(languageAppliedByToggle_, false)) return;
+        (this->*apply)();
+    });
+}
 
 void CTarselDemoDlg::ApplyChineseTexts() {
     ApplyTexts(kUiChinese);
@@ -263,16 +287,16 @@ void CTarselDemoDlg::SwitchQtTranslation(UiLanguage language) {
 
 void CTarselDemoDlg::ShowFailure(const QString& text) {
     statusLine_->ChangeTextColour(kFailureColour);
-    statusLine_->setText(text);
+    statusLine_->SetTextNow(text);
 }
 
 void CTarselDemoDlg::ShowSuccess(const QString& text) {
     statusLine_->ChangeTextColour(kSuccessColour);
-    statusLine_->setText(text);
+    statusLine_->SetTextNow(text);
 }
 
 void CTarselDemoDlg::SetStatusText(const QString& text) {
-    statusLine_->setText(text);
+    statusLine_->SetTextNow(text);
 }
 
 void CTarselDemoDlg::ReportFailureWithBox(const QString& text) {
@@ -281,8 +305,19 @@ void CTarselDemoDlg::ReportFailureWithBox(const QString& text) {
     ShowFailure(text);
 }
 
+void CTarselDemoDlg::ReportOutcome(Result result, const BilingualText& success,
+                                   const BilingualText& failure, FailureReport how) {
+    if (result == RESULT_OK) {
+        ShowSuccess(Pick(success, uiLanguage_));
+    } else if (how == FailureReport::BoxThenStatusLine) {
+        ReportFailureWithBox(Pick(failure, uiLanguage_));
+    } else {
+        ShowFailure(Pick(failure, uiLanguage_));
+    }
+}
+
 void CTarselDemoDlg::SetHardwareIdText(const QString& text) {
-    hardwareIdLabel_->setText(text);
+    hardwareIdLabel_->SetTextNow(text);
 }
 
 void CTarselDemoDlg::SetTitle(const QString& title) {
@@ -319,7 +354,8 @@ void CTarselDemoDlg::OnListenItem(const ListenItem& item) {
 }
 
 void CTarselDemoDlg::ShowSwipeItem(const SwipeReport& report) {
-    if (tabControl_->currentIndex() != kTabSwipeTest && tabControl_->count() > kTabSwipeTest + 1) {
+    // Tab 1 exists once the control has more than one tab.
+    if (tabControl_->currentIndex() != kTabSwipeTest && tabControl_->count() > kTabSwipeTest) {
         ShowOnlyPage(nullptr);
         SelectTabQuietly(kTabSwipeTest);
         ShowOnlyPage(pages_.swipeTest);
@@ -330,7 +366,8 @@ void CTarselDemoDlg::ShowSwipeItem(const SwipeReport& report) {
 }
 
 void CTarselDemoDlg::ShowIButtonItem(const IButtonReport& report) {
-    if (tabControl_->currentIndex() != kTabIButton && tabControl_->count() > kTabIButton + 1) {
+    // Tab 2 exists once the control has more than two tabs.
+    if (tabControl_->currentIndex() != kTabIButton && tabControl_->count() > kTabIButton) {
         ShowOnlyPage(nullptr);
         SelectTabQuietly(kTabIButton);
         ShowOnlyPage(pages_.iButton);
@@ -415,7 +452,8 @@ void CTarselDemoDlg::FillTrackSentinels() {
     std::array<std::uint8_t, kReadParamsBufferSize> block{};
     int blockLength = 0;
     // Any failure, no reader included, leaves the defaults, without a message.
-    if (CMD_READ_PARAMS(deviceHandle_, block, &blockLength) == RESULT_OK) {
+    if (RunBlockingExchange([&] { return CMD_READ_PARAMS(deviceHandle_, block, &blockLength); }) ==
+        RESULT_OK) {
         sentinels = {block[MsrParamBlock::kT1StartSentinelOffset],
                      block[MsrParamBlock::kT1EndSentinelOffset],
                      block[MsrParamBlock::kT2StartSentinelOffset],
@@ -438,9 +476,17 @@ void CTarselDemoDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CTarselDemoDlg::done(int result) {
-    // Escape ends the dialog without a close event.
     StopListenWorker();
     QDialog::done(result);
+}
+
+void CTarselDemoDlg::keyPressEvent(QKeyEvent* event) {
+    // A dialog ends on Escape; this window is the whole program and ends only by being closed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tarsel

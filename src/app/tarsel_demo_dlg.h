@@ -13,8 +13,10 @@
 #include "app/page.h"
 #include "app/ui_language.h"
 #include "platform/hid_host.h"
+#include "link/result.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +38,10 @@ enum PageTab : int {
     kTabKeyboardTest = 4,
 };
 inline constexpr int kPageCount = 5;
+
+// How a page reports a failed command: the MSR settings page and the console show an error box
+// and then the red status line; the iButton page and the swipe test page the status line only.
+enum class FailureReport { BoxThenStatusLine, StatusLineOnly };
 
 // The main window: owns the open reader, the interface language, the listening worker, the
 // status line, the hardware-ID display and the five pages in its tab control (control 1053).
@@ -90,6 +96,11 @@ class CTarselDemoDlg : public QDialog {
     // The usual failure report of the settings page and the console: an error box with the
     // caption "Error"/"错误" first, then the status line red with the same text.
     void ReportFailureWithBox(const QString& text);
+    // The outcome of a page command: RESULT_OK paints the status line blue with the success
+    // text, anything else reports the failure text as how says. Call it inside the command
+    // section (RunWithWorkerStopped), so any box is shown while the worker is stopped.
+    void ReportOutcome(Result result, const BilingualText& success, const BilingualText& failure,
+                       FailureReport how);
     void SetHardwareIdText(const QString& text);
     void SetTitle(const QString& title);
     QString Title() const;
@@ -129,12 +140,14 @@ class CTarselDemoDlg : public QDialog {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void CreateControls();
     void OnInitDialog(const PageFactory& makePages);
     void ApplyTexts(UiLanguage language);
     void SwitchQtTranslation(UiLanguage language);
+    void WireLanguageRadio(QRadioButton* radio, void (CTarselDemoDlg::*apply)());
 
     void ShowOnlyPage(CPage* page);
     void SelectTabQuietly(int tab);
@@ -154,6 +167,7 @@ class CTarselDemoDlg : public QDialog {
     DeviceHandle deviceHandle_;
     std::vector<DeviceTypeEntry> deviceTypes_;
     QTranslator* qtTranslator_ = nullptr;
+    bool languageAppliedByToggle_ = false;
 
     CLabel* statusLine_ = nullptr;
     CLabel* hardwareIdLabel_ = nullptr;

@@ -57,6 +57,7 @@ TEST_F(CLabelTest, EveryChangeIsDrawnBeforeItReturns) {
         {"colour", [](CLabel& label) { label.ChangeTextColour(kSuccessColour); }},
         {"height", [](CLabel& label) { label.ChangeFontHeight(-20); }},
         {"weight", [](CLabel& label) { label.ChangeFontWeight(700); }},
+        {"text", [](CLabel& label) { label.SetTextNow(QStringLiteral("Connect CardReader")); }},
     };
     PaintCounter counter;
     label_->installEventFilter(&counter);

@@ -1,4 +1,4 @@
-// The rule of every hexadecimal entry field: upper case, and after each change by the user the
+// The rule of every hexadecimal entry field: what the user puts in in upper case, and after each change by the user the
 // character before the caret removed unless it is a hexadecimal digit or a blank.
 #include "app/hex_entry.h"
 
@@ -67,8 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](QLineEdit& e) { QTest::keyClick(&e, Qt::Key_Backspace); }, "G1"},
         HexEntryCase{"CaretAtTheStartChangesNothing", "1G", 0,
                      [](QLineEdit& e) { QTest::keyClick(&e, Qt::Key_Delete); }, "G"},
-        // Upper case like all of the field's text, but nothing is removed.
-        HexEntryCase{"ProgramTextIsNotFiltered", "xyz!", -1, [](QLineEdit&) {}, "XYZ!"},
+        HexEntryCase{"ProgramTextIsNeitherFilteredNorUpperCased", "xyz!", -1, [](QLineEdit&) {},
+                     "xyz!"},
+        // Only what the user puts in becomes upper case; a read-back's "0d" stays.
+        HexEntryCase{"TypingBesideProgramTextKeepsItsCase", "0d", 1,
+                     [](QLineEdit& e) { Type(e, "d"); }, "0Dd"},
+        HexEntryCase{"PasteIntoProgramText", "0d", -1, [](QLineEdit& e) { Paste(e, " ab"); },
+                     "0d AB"},
         // The caret is the start of the selection.
         HexEntryCase{"SelectionStart", "1G34", -1,
                      [](QLineEdit& e) {

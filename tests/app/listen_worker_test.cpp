@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "app/command_interlock.h"
-#include "pages/ibtn_dlg.h"
-#include "pages/read_dlg.h"
 #include "protocol/msr_commands.h"
 #include "support/main_window_fixture.h"
+#include "support/recording_pages.h"
 
 namespace tarsel::test {
 namespace {
@@ -42,8 +41,14 @@ void ExpectTheSwipe(const SwipeReport& swipe) {
 
 class ListenTest : public MainWindowTest {
   protected:
-    CReadDlg* SwipePage() const { return static_cast<CReadDlg*>(window_->SwipeTestPage()); }
-    CIBtnDlg* IButtonPage() const { return static_cast<CIBtnDlg*>(window_->IButtonPage()); }
+    ListenTest() : MainWindowTest(true, CreatePagesWithRecorders) {}
+
+    RecordingSwipePage* SwipePage() const {
+        return static_cast<RecordingSwipePage*>(window_->SwipeTestPage());
+    }
+    RecordingIButtonPage* IButtonPage() const {
+        return static_cast<RecordingIButtonPage*>(window_->IButtonPage());
+    }
 
     // Sends frame once the worker waits in the iButton step of its pass, which begins with report
     // read number iButtonRead (2 for the first pass of a new worker: the swipe step's wait is read
@@ -76,14 +81,15 @@ TEST_P(DispatchTest, SwipeBringsTheSwipePageForward) {
     reader_->SendFrame(kSwipeFrame);
 
     ASSERT_TRUE(window_->StartListenWorker());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SwipePage()->SwipesHandedOver() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SwipePage()->swipes.size() == 1u; }, kWaitMs));
 
     EXPECT_EQ(Tabs()->currentIndex(), kTabSwipeTest);
     EXPECT_THAT(VisiblePages(), ElementsAre(window_->SwipeTestPage()));
     EXPECT_EQ(window_->SwipeTestPage()->BackgroundColour(), std::optional<ColourValue>(0xDCDCDC));
     EXPECT_EQ(window_->StatusLine()->text(), U(GetParam().swipeText));
     EXPECT_EQ(window_->StatusLine()->TextColour(), 0xC80000u);
-    ExpectTheSwipe(*SwipePage()->LastSwipe());
+    ASSERT_EQ(SwipePage()->swipes.size(), 1u);
+    ExpectTheSwipe(SwipePage()->swipes.back());
     EXPECT_TRUE(window_->IsListenWorkerRunning());
 }
 
@@ -98,14 +104,14 @@ TEST_P(DispatchTest, IButtonItemsBringTheIButtonPageForward) {
     EXPECT_THAT(VisiblePages(), ElementsAre(window_->IButtonPage()));
     EXPECT_EQ(window_->StatusLine()->text(), U(GetParam().removalText));
     EXPECT_EQ(window_->StatusLine()->TextColour(), 200u);
-    EXPECT_EQ(IButtonPage()->NumbersHandedOver(), 0);
+    EXPECT_EQ(IButtonPage()->numbers.size(), 0u);
 
     // Two bytes "11" are a number, not a removal notice.
     Tabs()->setCurrentIndex(kTabMsrSettings);
     SendDuringIButtonStep(kNumberFrame, 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return IButtonPage()->NumbersHandedOver() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IButtonPage()->numbers.size() == 1u; }, kWaitMs));
     EXPECT_EQ(Tabs()->currentIndex(), kTabIButton);
-    EXPECT_THAT(IButtonPage()->LastNumber(), ElementsAre(0x31, 0x31));
+    EXPECT_THAT(IButtonPage()->numbers.back(), ElementsAre(0x31, 0x31));
     EXPECT_EQ(window_->StatusLine()->text(), U(GetParam().removalText));
 }
 
@@ -145,7 +151,7 @@ TEST_F(ListenTest, StopEndsAnIdleWaitInsteadOfWaitingItOut) {
     // Nothing was taken from the reader: a swipe sent now is still there for the next worker.
     reader_->SendFrame(kSwipeFrame);
     ASSERT_TRUE(window_->StartListenWorker());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SwipePage()->SwipesHandedOver() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SwipePage()->swipes.size() == 1u; }, kWaitMs));
 }
 
 TEST_F(ListenTest, ClosingTheWindowStopsTheWorker) {
@@ -173,13 +179,13 @@ TEST_F(ListenTest, FailureBoxIsShownWhileTheWorkerIsStopped) {
     // A swipe while the box is open waits in the reader until the worker runs again.
     dialogs_->WhileOpen([&] { reader_->SendFrame(kSwipeFrame); });
 
-    const Result result = RunWithWorkerStopped(*window_, [&] {
+    Result result = RESULT_OK;
+    RunWithWorkerStopped(*window_, [&] {
         std::array<std::uint8_t, 40> block{};
         int length = 0;
-        const Result read = CMD_READ_PARAMS(window_->GetDeviceHandle(), block, &length);
-        if (read != RESULT_OK)
-            window_->ReportFailureWithBox(QStringLiteral("Read parameter information failed!!!"));
-        return read;
+        result = CMD_READ_PARAMS(window_->GetDeviceHandle(), block, &length);
+        window_->ReportOutcome(result, {"", "read"}, {"", "Read parameter information failed!!!"},
+                               FailureReport::BoxThenStatusLine);
     });
 
     EXPECT_EQ(result, RESULT_FAILED);
@@ -191,12 +197,12 @@ TEST_F(ListenTest, FailureBoxIsShownWhileTheWorkerIsStopped) {
     EXPECT_EQ(box.icon, MessageIcon::Error);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_FALSE(box.workerRunning);
-    EXPECT_EQ(SwipePage()->SwipesHandedOver(), 0);
+    EXPECT_EQ(SwipePage()->swipes.size(), 0u);
 
     EXPECT_TRUE(window_->IsListenWorkerRunning());
     EXPECT_EQ(window_->StatusLine()->TextColour(), 200u);
     EXPECT_EQ(window_->StatusLine()->text(), "Read parameter information failed!!!");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SwipePage()->SwipesHandedOver() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SwipePage()->swipes.size() == 1u; }, kWaitMs));
 }
 
 TEST_F(ListenTest, InterlockRestartsOnEveryWayOutAndOnlyWithAReader) {
@@ -245,7 +251,7 @@ TEST(ListenWorkerTest, MissedStopFinishesItsFrameBeforeANewWorkerReads) {
 
         // The rest of the frame goes to the old worker, not to the new one.
         reader->SendFrame(std::span(kSwipeFrame).subspan(8));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 1; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return items.size() == 1u; }, kWaitMs));
         ASSERT_TRUE(std::holds_alternative<SwipeReport>(items[0]));
         ExpectTheSwipe(std::get<SwipeReport>(items[0]));
         ASSERT_TRUE(QTest::qWaitFor([&] { return ListenWorker::LiveThreadCount() == 1; }, kWaitMs));

@@ -23,15 +23,17 @@ inline constexpr char kReaderPath[] = "sim:0";
 inline constexpr int kWaitMs = 8000;
 
 // A main window on a virtual reader (hid1), with the recording Dialogs. The reader is not
-// opened until OpenReader(). A fixture built with withReader false starts with no device at all.
+// opened until OpenReader(). A fixture built with withReader false starts with no device at all;
+// makePages replaces the real pages (see recording_pages.h).
 class MainWindowTest : public ::testing::Test {
   protected:
-    explicit MainWindowTest(bool withReader = true) {
+    explicit MainWindowTest(bool withReader = true,
+                            const PageFactory& makePages = CreateMainWindowPages) {
         if (withReader) reader_ = sim_->AddInterface(kReaderPath, 0x5131, 0x2007);
         UseHidHost(host_);
         auto dialogs = std::make_unique<RecordingDialogs>();
         dialogs_ = dialogs.get();
-        window_ = std::make_unique<CTarselDemoDlg>(CreateMainWindowPages, std::move(dialogs));
+        window_ = std::make_unique<CTarselDemoDlg>(makePages, std::move(dialogs));
         dialogs_->Watch(window_.get());
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

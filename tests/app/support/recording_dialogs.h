@@ -32,6 +32,13 @@ class RecordingDialogs final : public Dialogs {
     void QueueSavePath(QString path) { savePaths_.push_back(std::move(path)); }
 
     const std::vector<Call>& Calls() const { return calls_; }
+    // Every box belongs to a command section, where the worker is stopped.
+    bool AnyShownWhileWorkerRunning() const {
+        for (const Call& call : calls_) {
+            if (call.workerRunning) return true;
+        }
+        return false;
+    }
 
     MessageAnswer ShowMessageBox(QWidget* /*owner*/, const QString& text, const QString& caption,
                                  MessageIcon icon, MessageButtons buttons) override {

@@ -20,7 +20,7 @@ namespace tarsel {
 namespace {
 
 using mockdev::Bytes;
-using mockdev::UsbReaderSpec;
+using mockdev::UsbReaderIdentity;
 using mockdev::VendorReaderDescriptor;
 using mockdev::VersionResponder;
 using std::chrono::milliseconds;

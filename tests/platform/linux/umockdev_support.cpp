@@ -248,7 +248,7 @@ PluggedReader Testbed::AddRecord(const std::string& record, std::vector<std::str
     return plugged;
 }
 
-PluggedReader Testbed::AddUsbReader(const UsbReaderSpec& wanted, const Bytes& descriptor) {
+PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted, const Bytes& descriptor) {
     const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/" + wanted.port;
     std::string record = "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
                          Hex4(wanted.vendorId) + "\nA: idProduct=" + Hex4(wanted.productId) +

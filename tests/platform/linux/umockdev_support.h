@@ -73,7 +73,7 @@ private:
 };
 
 // One USB device with one HID interface (and hidraw node) per entry of minors.
-struct UsbReaderSpec {
+struct UsbReaderIdentity {
     std::string port;  // the USB device's name below usb1, "1-2"
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
@@ -99,7 +99,7 @@ public:
 
     // Adds the device to sysfs and /dev, one FakeHidraw per node, all with the given descriptor.
     // The testbed announces it by itself with an "add" uevent per device.
-    PluggedReader AddUsbReader(const UsbReaderSpec& wanted, const Bytes& descriptor);
+    PluggedReader AddUsbReader(const UsbReaderIdentity& wanted, const Bytes& descriptor);
     // Adds a hidraw node whose HID parent has no bus:vendor:product name, so only its HID_ID
     // property tells its IDs.
     PluggedReader AddOddlyNamedDevice(const std::string& parentName, std::uint16_t vendorId,
