@@ -132,7 +132,7 @@ class CTarselDemoDlg : public QDialog {
     // Handler of F1 and the About button.
     void ShowAbout();
 
-  signals:
+  Q_SIGNALS:
     // After each language switch, the window's own texts done; windows that follow the main
     // window's language (the Virtual reader window) listen to it.
     void UiLanguageChanged(tarsel::UiLanguage language);
