@@ -20,6 +20,8 @@ inline constexpr milliseconds kPauseBeforeRead{50};
 
 // Each input report is read into a buffer of this size.
 inline constexpr std::size_t kInputReportBufferSize = 128;
+// The shortest input report that carries a frame's whole length field: report ID and two bytes.
+inline constexpr int kMinInputReportLength = 3;
 // The payloads of the input reports of one frame are joined in a buffer of this size.
 inline constexpr std::size_t kReassemblyBufferSize = 2024;
 
@@ -28,5 +30,10 @@ inline constexpr std::size_t kLengthFieldSize = 2;
 
 // Per-report wait for unsolicited swipe and iButton frames.
 inline constexpr milliseconds kUnsolicitedReportTimeout{1500};
+
+// The raw console exchange: each output report is awaited this long, and the receive ends once
+// the reader has sent nothing for this long.
+inline constexpr milliseconds kRawWriteTimeout{3000};
+inline constexpr milliseconds kRawSilenceTimeout{1000};
 
 }  // namespace tarsel::link

@@ -25,19 +25,22 @@ Result CheckCapabilities(HidPort& port, HidCaps& caps) {
     if (!read || !read->outputLayoutMatches) return RESULT_FAILED;
     // Longer input reports would not fit the report buffer; a device like that is not a reader.
     if (read->inputReportLength > static_cast<int>(kInputReportBufferSize)) return RESULT_FAILED;
+    // A shorter first report would not hold the whole length field, and the frame's length would
+    // be taken from the zero fill; no reader sends reports that short.
+    if (read->inputReportLength < kMinInputReportLength) return RESULT_FAILED;
     caps = *read;
     return RESULT_OK;
 }
 
 Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int reportLength,
-                    std::chrono::milliseconds timeout) {
+                    std::chrono::milliseconds timeout, const Sleeper& sleep) {
     if (reports.empty()) return RESULT_OK;
     const std::size_t length = static_cast<std::size_t>(reportLength);
     for (std::size_t offset = 0; offset + length <= reports.size(); offset += length) {
         if (port.WriteReport(reports.subspan(offset, length), timeout) != IoStatus::Ok) {
             return RESULT_FAILED;
         }
-        std::this_thread::sleep_for(kPauseAfterWrite);
+        sleep(kPauseAfterWrite);
     }
     return RESULT_OK;
 }
@@ -103,7 +106,12 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
             if (expected > capacity) {
                 result.outcome = FrameOutcome::TooLong;
                 result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
-                DiscardRestOfFrame(port, report, payloadPerReport, expected - joinedCount, timeout);
+                // With long reports the whole refused frame may be in hand already: then there
+                // is nothing to drop, and the next report belongs to the next reader.
+                if (joinedCount < expected) {
+                    DiscardRestOfFrame(port, report, payloadPerReport, expected - joinedCount,
+                                       timeout);
+                }
                 return result;
             }
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/result.h"
+#include "link/sleeper.h"
 #include "platform/hid_host.h"
 
 // The report mechanics shared by the command exchange, the raw console and the readers of
@@ -20,13 +21,15 @@ std::vector<std::uint8_t> CutIntoReports(std::span<const std::uint8_t> data, int
 
 // Reads the capabilities and refuses devices the exchange cannot serve: RESULT_FAILED when they
 // cannot be read, when the output layout does not match, or when input reports would not fit the
-// input report buffer. Nothing is written in any case.
+// input report buffer or are too short to carry a frame's length field. Nothing is written in
+// any case.
 Result CheckCapabilities(HidPort& port, HidCaps& caps);
 
 // Writes the reports one after the other, each awaited for at most timeout and followed by the
-// pause the reader needs. RESULT_FAILED when a write does not complete; the rest is not sent.
+// pause the reader needs (taken through sleep). RESULT_FAILED when a write does not complete;
+// the rest is not sent.
 Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int reportLength,
-                    std::chrono::milliseconds timeout);
+                    std::chrono::milliseconds timeout, const Sleeper& sleep = SleepFor);
 
 enum class FrameOutcome {
     Complete,
