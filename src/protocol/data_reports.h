@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <variant>
 
 #include "link/result.h"
 #include "platform/cancel_token.h"
@@ -56,5 +57,12 @@ struct IButtonReport {
 // report of a frame (RESULT_FAILED); a frame already begun is read to its end or its time-out.
 Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel = nullptr);
 Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel = nullptr);
+
+// Either kind of unsolicited frame from one wait, told apart by its frame code alone ("A" a
+// swipe, "a" an iButton item); a frame with any other code is dropped (RESULT_FAILED). For a
+// reader of both kinds that is not bound to the swipe-first order above, in which an accepted
+// ("Y") iButton frame passes for a swipe and a refused one is lost.
+using DataReport = std::variant<SwipeReport, IButtonReport>;
+Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel = nullptr);
 
 }  // namespace tarsel
