@@ -16,10 +16,12 @@ TEST_F(WindowSizeTest, AtItsLeastSizeNoButtonOrTabTextIsCut) {
     for (const char* radio : {"1028", "1027"}) {
         SCOPED_TRACE(radio);
         QTest::mouseClick(Control(radio), Qt::LeftButton);
-        QCoreApplication::processEvents();  // the layout takes the new texts' sizes
-        window_->resize(1, 1);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(window_->size(), window_->minimumSize());
+        // The layouts take the new texts' sizes one level per pass, the window's last.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            window_->resize(1, 1);
+            QCoreApplication::processEvents();
+            return window_->size() == window_->minimumSize();
+        }));
         for (const QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
             if (!button->isVisible() || button->text().isEmpty()) continue;
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();

@@ -11,6 +11,15 @@
 namespace tarsel::test {
 namespace {
 
+std::string Describe(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QSize least = window.minimumSizeHint();
+    return QStringLiteral("frame %1,%2 %3x%4, least %5x%6")
+        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+        .arg(least.width()).arg(least.height())
+        .toStdString();
+}
+
 class VirtualReaderWindowTest : public MainWindowTest {
   protected:
     QString PanelSwipeText() const {
@@ -26,7 +35,8 @@ TEST_F(VirtualReaderWindowTest, StandsBesideTheMainWindowOnALaptopScreen) {
     ASSERT_EQ(screen, QRect(0, 0, 1280, 800));
     // Placed once it is on the screen: apart from the main window, both whole on the screen.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !window_->frameGeometry().intersects(panel_->frameGeometry()); }, kWaitMs));
+        [&] { return !window_->frameGeometry().intersects(panel_->frameGeometry()); }, kWaitMs))
+        << "main window: " << Describe(*window_) << "; Virtual reader: " << Describe(*panel_);
     EXPECT_NE(panel_->frameGeometry(), panel_->geometry()) << "the screen gives windows frames";
     EXPECT_TRUE(screen.contains(window_->frameGeometry()));
     EXPECT_TRUE(screen.contains(panel_->frameGeometry()));

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,8 +27,8 @@ namespace {
 constexpr int kRefreshMs = 500;
 // A size that shows the settings dump whole; the window can be made smaller down to what its
 // controls need, so that it fits beside the main window on a small screen.
-constexpr int kStartWidth = 600;
-constexpr int kStartHeight = 560;
+constexpr int kStartWidth = 380;
+constexpr int kStartHeight = 700;
 constexpr int kSettingsMinimumHeight = 120;
 // Status letters a track can be read with: good, blank, and the error kinds.
 constexpr const char* kTrackLetters[] = {"Y", "B", "S", "P", "E", "L"};
@@ -149,13 +148,12 @@ void SimPanel::BuildControls() {
     silent_->setObjectName(kSilent);
     refuse_ = new QCheckBox;
     refuse_->setObjectName(kRefuse);
-    // Two rows keep the window narrow enough to stand beside the main window on a small screen.
-    auto* deviceGrid = new QGridLayout(deviceGroup_);
-    deviceGrid->addWidget(plugged_, 0, 0);
-    deviceGrid->addWidget(reportLength_, 0, 1, Qt::AlignLeft);
-    deviceGrid->addWidget(silent_, 1, 0);
-    deviceGrid->addWidget(refuse_, 1, 1);
-    deviceGrid->setColumnStretch(2, 1);
+    // One narrow column: on a 1280-pixel screen the window fits beside the main window only so.
+    auto* deviceColumn = new QVBoxLayout(deviceGroup_);
+    deviceColumn->addWidget(plugged_);
+    deviceColumn->addWidget(reportLength_, 0, Qt::AlignLeft);
+    deviceColumn->addWidget(silent_);
+    deviceColumn->addWidget(refuse_);
     connect(plugged_, &QCheckBox::toggled, this, &SimPanel::OnPluggedToggled);
     connect(reportLength_, &QComboBox::currentIndexChanged, this,
             [this] { reader_->SetReportLength(reportLength_->currentData().toInt()); });
@@ -184,7 +182,9 @@ void SimPanel::BuildControls() {
     connect(swipe_, &QPushButton::clicked, this, &SimPanel::OnSwipe);
 
     ibuttonGroup_ = new QGroupBox;
-    auto* ibuttonRow = new QHBoxLayout(ibuttonGroup_);
+    auto* ibuttonColumn = new QVBoxLayout(ibuttonGroup_);
+    auto* romIdRow = new QHBoxLayout;
+    auto* buttonRow = new QHBoxLayout;
     romId_ = new QLineEdit(QString::fromLatin1(kExampleRomId));
     romId_->setObjectName(kRomId);
     romId_->setValidator(new QRegularExpressionValidator(
@@ -196,10 +196,12 @@ void SimPanel::BuildControls() {
     for (QPushButton* b : {touch_, remove_}) b->setAutoDefault(false);
     romIdLabel_ = new QLabel;
     romIdLabel_->setBuddy(romId_);
-    ibuttonRow->addWidget(romIdLabel_);
-    ibuttonRow->addWidget(romId_, 1);
-    ibuttonRow->addWidget(touch_);
-    ibuttonRow->addWidget(remove_);
+    romIdRow->addWidget(romIdLabel_);
+    romIdRow->addWidget(romId_, 1);
+    buttonRow->addWidget(touch_);
+    buttonRow->addWidget(remove_);
+    ibuttonColumn->addLayout(romIdRow);
+    ibuttonColumn->addLayout(buttonRow);
     connect(touch_, &QPushButton::clicked, this, &SimPanel::OnTouch);
     connect(remove_, &QPushButton::clicked, this, &SimPanel::OnRemove);
 
@@ -239,6 +241,7 @@ void SimPanel::ApplyLanguage(Language language) {
     reportLength_->setAccessibleName(Caption(texts::kReportSize));
     silent_->setText(Caption(texts::kSilent));
     refuse_->setText(Caption(texts::kRefuse));
+    refuse_->setToolTip(Caption(texts::kRefuseTip));
     cardGroup_->setTitle(Caption(texts::kCard));
     for (std::size_t t = 0; t < 3; ++t) {
         trackLabels_[t]->setText(Caption(texts::kTracks[t]));

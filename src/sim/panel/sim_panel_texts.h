@@ -16,7 +16,9 @@ inline constexpr Text kReports9 = {"9-byte reports", "9 字节报告"};
 inline constexpr Text kReports65 = {"65-byte reports", "65 字节报告"};
 inline constexpr Text kReportSize = {"Report size", "报告长度"};
 inline constexpr Text kSilent = {"Silent (never answers)", "静默（从不应答）"};
-inline constexpr Text kRefuse = {"Refuse commands (status N)", "拒绝命令（状态 N）"};
+inline constexpr Text kRefuse = {"Refuse commands", "拒绝命令"};
+inline constexpr Text kRefuseTip = {"Answers every command with status N, as a reader refusing it",
+                                    "每条命令都以状态 N 应答，如同读卡器拒绝执行"};
 inline constexpr Text kCard = {"Card swipe", "磁条卡"};
 inline constexpr Text kTracks[] = {{"Track 1", "一轨"}, {"Track 2", "二轨"}, {"Track 3", "三轨"}};
 inline constexpr Text kTrackStatus[] = {
