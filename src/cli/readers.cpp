@@ -43,6 +43,8 @@ std::string OpenErrorText(OpenError error) {
             return "permission denied - install the udev rule packaging/70-tarsel-demo.rules (see README)";
         case OpenError::NotFound:
             return "not found (unplugged?)";
+        case OpenError::HeldBySystem:
+            return "a keyboard or mouse interface, kept by the system for its own input";
         case OpenError::None:
         case OpenError::Other:
             break;
