@@ -132,6 +132,11 @@ class CTarselDemoDlg : public QDialog {
     // Handler of F1 and the About button.
     void ShowAbout();
 
+  Q_SIGNALS:
+    // After each language switch, the window's own texts done; windows that follow the main
+    // window's language (the Virtual reader window) listen to it.
+    void UiLanguageChanged(tarsel::UiLanguage language);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
