@@ -81,7 +81,10 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
     bool keyboardOrMouse = false;
     // The first Usage since the last main item: the one a collection takes. A four-byte Usage
     // carries its own usage page.
-    std::optional<std::uint32_t> firstUsage;
+    // The first usage of the current main item, if any. Kept as a flag and a value rather than an
+    // optional: GCC 12 at -O3 warns (maybe-uninitialized) on the optional's value here.
+    bool hasFirstUsage = false;
+    std::uint32_t firstUsage = 0;
     bool firstUsageExtended = false;
 
     auto fail = [&result](DescriptorError error) {
@@ -160,10 +163,10 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
                     if (collectionDepth == kMaxCollectionDepth) {
                         return fail(DescriptorError::StackOverflow);
                     }
-                    if (collectionDepth == 0 && value == kApplicationCollection && firstUsage) {
+                    if (collectionDepth == 0 && value == kApplicationCollection && hasFirstUsage) {
                         const std::uint32_t usage =
-                            firstUsageExtended ? *firstUsage
-                                               : globals.usagePage << 16 | (*firstUsage & 0xFFFF);
+                            firstUsageExtended ? firstUsage
+                                               : globals.usagePage << 16 | (firstUsage & 0xFFFF);
                         if (usage == kUsageKeyboard || usage == kUsageKeypad ||
                             usage == kUsageMouse) {
                             keyboardOrMouse = true;
@@ -186,8 +189,9 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
                 if (total > kMaxReportBytes * 8) return fail(DescriptorError::ReportTooLong);
             }
             // Local items last until the next main item.
-            firstUsage.reset();
-        } else if (type == kLocal && tag == kTagUsage && !firstUsage) {
+            hasFirstUsage = false;
+        } else if (type == kLocal && tag == kTagUsage && !hasFirstUsage) {
+            hasFirstUsage = true;
             firstUsage = value;
             firstUsageExtended = dataSize == 4;
         }
