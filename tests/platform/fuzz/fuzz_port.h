@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "platform/hid_host.h"
+
+namespace tarsel::fuzz {
+
+// A HidPort played from fuzz input, for the parsers of what a device sends: its capabilities,
+// and a script of input reports, time-outs and failures, all taken from the input. It never
+// waits, and it keeps what every read left in the caller's buffer, so a check can work out the
+// bytes the code under test must have seen.
+//
+// The input begins with two header bytes:
+//   length: 0x00-0x7F 9-byte input reports, 0x80-0xFE 65-byte ones, 0xFF the next byte is the
+//           length (any, from 0 to 255);
+//   flags:  kCapsUnreadable, kLayoutMismatch, kRaiseCancel.
+// Then one event per read, each led by a control byte:
+//   0x00       a report of the input report length: the next that many bytes;
+//   0x01-0xBF  a report of that many bytes (shorter or longer than the length, cut to the buffer);
+//   0xC0-0xDF  the read times out;
+//   0xE0-0xFF  the device fails.
+// A report whose bytes run out early is as long as the bytes that are left. After the last
+// event the device falls silent: every further read times out.
+class FuzzPort final : public HidPort {
+public:
+    static constexpr std::uint8_t kCapsUnreadable = 0x01;
+    static constexpr std::uint8_t kLayoutMismatch = 0x02;
+    static constexpr std::uint8_t kRaiseCancel = 0x04;  // for the caller: pass a raised token
+
+    // Takes the header; the script is the rest of input.
+    explicit FuzzPort(FuzzInput& input);
+
+    int InputReportLength() const { return inputReportLength_; }
+    bool RaiseCancel() const { return (flags_ & kRaiseCancel) != 0; }
+
+    // The caller's whole buffer after each successful read, in order.
+    const std::vector<std::vector<std::uint8_t>>& Deliveries() const { return deliveries_; }
+    // Every read call, whatever its outcome.
+    int ReadCalls() const { return readCalls_; }
+    // The status of the last read, Ok when nothing was read.
+    IoStatus LastStatus() const { return lastStatus_; }
+
+    std::optional<HidCaps> Capabilities() override;
+    std::optional<HidAttributes> Attributes() override { return HidAttributes{}; }
+    IoStatus WriteReport(std::span<const std::uint8_t> report,
+                         std::chrono::milliseconds timeout) override;
+    ReadResult ReadReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout,
+                          CancelToken* cancel) override;
+    void Close() override {}
+
+private:
+    int inputReportLength_ = 0;
+    std::uint8_t flags_ = 0;
+    FuzzInput script_;
+    std::vector<std::vector<std::uint8_t>> deliveries_;
+    int readCalls_ = 0;
+    IoStatus lastStatus_ = IoStatus::Ok;
+};
+
+// The bytes a frame joiner must have seen: bytes 1 to payloadPerReport of each delivered buffer,
+// back to back, at most limit of them.
+std::vector<std::uint8_t> JoinedPayloads(const std::vector<std::vector<std::uint8_t>>& deliveries,
+                                         std::size_t payloadPerReport, std::size_t limit);
+
+// Records the link's pauses instead of taking them.
+struct PauseLog {
+    std::vector<std::chrono::milliseconds> pauses;
+};
+
+}  // namespace tarsel::fuzz
