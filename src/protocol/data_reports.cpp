@@ -29,7 +29,7 @@ constexpr std::size_t kTrackHeaderSize = 2;
 // accepted when it is at least a reply header long and either accepted ("Y") or carries the
 // caller's frame code; anything else is dropped, never handed to the other reader.
 Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, CancelToken* cancel,
-                            std::vector<std::uint8_t>& frame) {
+                            const link::Sleeper& sleep, std::vector<std::uint8_t>& frame) {
     HidPort& port = *handle;
     HidCaps caps;
     if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
@@ -37,7 +37,7 @@ Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, 
     // A frame announcing more than the reassembly buffer is refused (TooLong), never cut.
     link::FrameRead read =
         link::ReadFrame(port, caps.inputReportLength, link::kUnsolicitedReportTimeout,
-                        link::kReassemblyBufferSize, cancel);
+                        link::kReassemblyBufferSize, cancel, sleep);
     if (read.outcome != link::FrameOutcome::Complete) return RESULT_FAILED;
     if (read.frame.size() < kReplyPayloadOffset) return RESULT_FAILED;
     if (read.frame[kReplyStatusOffset] != REPLY_ACCEPTED &&
@@ -50,10 +50,11 @@ Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, 
 
 }  // namespace
 
-Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel) {
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel,
+                       const link::Sleeper& sleep) {
     if (!handle || !report) return RESULT_INVALID;
     std::vector<std::uint8_t> frame;
-    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, frame);
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, sleep, frame);
     if (read != RESULT_OK) return read;
 
     // A payload longer than the work area (the reassembly buffer allows 2020 bytes) is cut: no
@@ -84,10 +85,11 @@ Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelTo
     return RESULT_OK;
 }
 
-Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel) {
+Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel,
+                         const link::Sleeper& sleep) {
     if (!handle || !report) return RESULT_INVALID;
     std::vector<std::uint8_t> frame;
-    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_IBUTTON, cancel, frame);
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_IBUTTON, cancel, sleep, frame);
     if (read != RESULT_OK) return read;
 
     // A payload longer than the data buffer is cut to it, and count says how much was kept, so

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "link/result.h"
+#include "link/sleeper.h"
 #include "platform/cancel_token.h"
 #include "platform/hid_host.h"
 
@@ -54,7 +55,10 @@ struct IButtonReport {
 // Wait for one unsolicited frame of their kind (1500 ms per report) and take it apart. report
 // must be given; it is written only on RESULT_OK. cancel, when given, ends the wait for the first
 // report of a frame (RESULT_FAILED); a frame already begun is read to its end or its time-out.
-Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel = nullptr);
-Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel = nullptr);
+// The pauses between reports go through sleep.
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel = nullptr,
+                       const link::Sleeper& sleep = link::SleepFor);
+Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report,
+                         CancelToken* cancel = nullptr, const link::Sleeper& sleep = link::SleepFor);
 
 }  // namespace tarsel
