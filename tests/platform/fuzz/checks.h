@@ -14,6 +14,8 @@ namespace tarsel::fuzz {
 using Input = std::span<const std::uint8_t>;
 
 Verdict CheckReportDescriptor(Input input);
+Verdict CheckFrameJoin(Input input);
+Verdict CheckDataReports(Input input);
 Verdict CheckSettingsBlocks(Input input);
 Verdict CheckHexInput(Input input);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "link/link_constants.h"
+
 namespace tarsel::fuzz {
 namespace {
 
@@ -78,6 +80,14 @@ std::vector<std::uint8_t> JoinedPayloads(const std::vector<std::vector<std::uint
         }
     }
     return joined;
+}
+
+std::size_t AnnouncedLength(std::span<const std::uint8_t> frame) {
+    return 256u * frame[0] + frame[1] + link::kLengthFieldSize;
+}
+
+link::Sleeper RecordingSleeper(std::vector<std::chrono::milliseconds>& pauses) {
+    return [&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); };
 }
 
 }  // namespace tarsel::fuzz

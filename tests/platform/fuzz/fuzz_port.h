@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "link/sleeper.h"
 #include "platform/hid_host.h"
 
 namespace tarsel::fuzz {
@@ -69,9 +70,11 @@ private:
 std::vector<std::uint8_t> JoinedPayloads(const std::vector<std::vector<std::uint8_t>>& deliveries,
                                          std::size_t payloadPerReport, std::size_t limit);
 
-// Records the link's pauses instead of taking them.
-struct PauseLog {
-    std::vector<std::chrono::milliseconds> pauses;
-};
+// The length a frame's first two bytes announce: what follows them plus the field itself.
+std::size_t AnnouncedLength(std::span<const std::uint8_t> frame);
+
+// A sleeper for the link that notes each pause instead of taking it, so a target runs at full
+// speed.
+link::Sleeper RecordingSleeper(std::vector<std::chrono::milliseconds>& pauses);
 
 }  // namespace tarsel::fuzz

@@ -59,6 +59,14 @@ IBUTTON_BLOCK = (bytes([0x03, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x03, 0x4F, 0x55, 0x
                  + bytes([0x02, 0x01, 0x3C, 0x3C]) + bytes(13) + bytes([0x3E]) + bytes(14))
 
 
+def word(value):
+    return bytes([value >> 8, value & 0xFF])
+
+
+SWIPE_SELECT, IBUTTON_SELECT = 0x00, 0x01
+NEXT_FRAME = b"".join(bytes([WHOLE_REPORT]) + r for r in reports(IBUTTON_REMOVED, 9))
+
+
 def seeds():
     yield "report_descriptor_fuzz", {
         # A vendor-page reader with 8 and 64 data bytes each way, no report IDs.
@@ -76,6 +84,43 @@ def seeds():
         "msr_block": MSR_BLOCK,
         "ibutton_block": IBUTTON_BLOCK,
         "short_block": MSR_BLOCK[:9],
+    }
+    yield "frame_join_fuzz", {
+        "reply_short_reports": word(2024) + played(REPLY_28, 9),
+        "reply_long_report": word(2024) + played(REPLY_28, 65),
+        "reply_fits_exactly": word(6) + played(REPLY_SHORT, 9),
+        # A reply longer than the caller's room, all in one long report, then the next frame.
+        "refused_in_first_report": word(20) + played(REPLY_28, 65, tail=NEXT_FRAME),
+        "refused_over_reports": word(20) + played(REPLY_28, 9, tail=NEXT_FRAME),
+        "too_long_for_any_caller": word(2024) + played(TOO_LONG, 65),
+        "silent_mid_frame": word(2024) + played(REPLY_28, 9)[:2 + 2 * 10] + bytes([TIME_OUT]),
+        "gone_mid_frame": word(2024) + played(REPLY_28, 9)[:2 + 10] + bytes([FAILURE]),
+        "reports_of_3_bytes": word(2024) + played(REPLY_SHORT, 3, header=bytes([EXPLICIT, 3])),
+        "reports_of_128_bytes": word(2024) + played(REPLY_28, 128, header=bytes([EXPLICIT, 128])),
+        "short_read": word(2024) + bytes([SHORT, NO_FLAGS, 5, 0x00, 0x00, 0x04, 0x30, 0x59]),
+        "cancelled": word(2024) + played(REPLY_28, 9, flags=RAISE_CANCEL),
+    }
+    yield "data_report_fuzz", {
+        "swipe_short_reports": bytes([SWIPE_SELECT]) + played(SWIPE, 9),
+        "swipe_long_report": bytes([SWIPE_SELECT]) + played(SWIPE, 65),
+        "swipe_status_n": bytes([SWIPE_SELECT]) + played(SWIPE_REFUSED_TRACKS, 9),
+        "ibutton_as_swipe": bytes([SWIPE_SELECT]) + played(IBUTTON, 9),
+        "ibutton_removed_as_swipe": bytes([SWIPE_SELECT]) + played(IBUTTON_REMOVED, 9),
+        "length_zero": bytes([SWIPE_SELECT]) + played(LENGTH_ZERO, 9),
+        "ibutton_short_reports": bytes([IBUTTON_SELECT]) + played(IBUTTON, 9),
+        "ibutton_long_report": bytes([IBUTTON_SELECT]) + played(IBUTTON, 65),
+        "ibutton_removed": bytes([IBUTTON_SELECT]) + played(IBUTTON_REMOVED, 65),
+        "swipe_as_ibutton": bytes([IBUTTON_SELECT]) + played(SWIPE, 9),
+        "too_long": bytes([SWIPE_SELECT]) + played(TOO_LONG, 65),
+        "cancelled": bytes([IBUTTON_SELECT]) + played(IBUTTON, 9, flags=RAISE_CANCEL),
+    }
+    yield "raw_receive_fuzz", {
+        "reply_then_silence": word(2048) + played(REPLY_28, 9),
+        "reply_long_report": word(2048) + played(REPLY_28, 65),
+        "buffer_full": word(10) + played(REPLY_28, 9),
+        "two_frames": word(200) + played(SWIPE, 9, tail=NEXT_FRAME),
+        "device_gone": word(200) + played(SWIPE, 9, tail=bytes([FAILURE])),
+        "nothing_came": word(64) + bytes([SHORT, NO_FLAGS]),
     }
     yield "hex_input_fuzz", {
         "bytes": b"02 1A ff",

@@ -21,6 +21,8 @@ using Check = Verdict (*)(Input);
 const std::map<std::string, Check>& Targets() {
     static const std::map<std::string, Check> targets = {
         {"report_descriptor_fuzz", CheckReportDescriptor},
+        {"frame_join_fuzz", CheckFrameJoin},
+        {"data_report_fuzz", CheckDataReports},
         {"settings_block_fuzz", CheckSettingsBlocks},
         {"hex_input_fuzz", CheckHexInput},
     };
