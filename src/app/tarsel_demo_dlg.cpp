@@ -40,9 +40,6 @@ const std::array<DeviceTypeEntry, 2> kKnownDeviceTypes = {{
 // The hidden vendor and product ID fields take four hex digits each.
 constexpr int kIdFieldLength = 4;
 
-// CMD_READ_PARAMS wants a zero-filled buffer of this size; the settings block comes first.
-constexpr std::size_t kReadParamsBufferSize = 40;
-
 // Fonts of the two labels of the main window, applied as height, weight, colour.
 constexpr int kStatusLineHeight = -14;
 constexpr int kHardwareIdHeight = -16;
@@ -482,6 +479,14 @@ void CTarselDemoDlg::done(int result) {
 void CTarselDemoDlg::keyPressEvent(QKeyEvent* event) {
     // A dialog ends on Escape; this window is the whole program and ends only by being closed.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    // Enter presses the default button (Connect) only from the window's own controls: in a
+    // page's field it would connect (or say a reader is open) while the user was typing a value,
+    // and a keyboard-mode reader ends every swipe it types with Enter.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && tabControl_->isAncestorOf(focusWidget())) {
         event->accept();
         return;
     }

@@ -29,4 +29,9 @@ inline constexpr std::size_t kLengthFieldSize = 2;
 // Per-report wait for unsolicited swipe and iButton frames.
 inline constexpr milliseconds kUnsolicitedReportTimeout{1500};
 
+// The raw console exchange: each output report is awaited this long, and the receive ends once
+// the reader has sent nothing for this long.
+inline constexpr milliseconds kRawWriteTimeout{3000};
+inline constexpr milliseconds kRawSilenceTimeout{1000};
+
 }  // namespace tarsel::link

@@ -30,14 +30,14 @@ Result CheckCapabilities(HidPort& port, HidCaps& caps) {
 }
 
 Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int reportLength,
-                    std::chrono::milliseconds timeout) {
+                    std::chrono::milliseconds timeout, const Sleeper& sleep) {
     if (reports.empty()) return RESULT_OK;
     const std::size_t length = static_cast<std::size_t>(reportLength);
     for (std::size_t offset = 0; offset + length <= reports.size(); offset += length) {
         if (port.WriteReport(reports.subspan(offset, length), timeout) != IoStatus::Ok) {
             return RESULT_FAILED;
         }
-        std::this_thread::sleep_for(kPauseAfterWrite);
+        sleep(kPauseAfterWrite);
     }
     return RESULT_OK;
 }

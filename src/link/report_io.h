@@ -25,9 +25,10 @@ std::vector<std::uint8_t> CutIntoReports(std::span<const std::uint8_t> data, int
 Result CheckCapabilities(HidPort& port, HidCaps& caps);
 
 // Writes the reports one after the other, each awaited for at most timeout and followed by the
-// pause the reader needs. RESULT_FAILED when a write does not complete; the rest is not sent.
+// pause the reader needs (taken through sleep). RESULT_FAILED when a write does not complete;
+// the rest is not sent.
 Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int reportLength,
-                    std::chrono::milliseconds timeout);
+                    std::chrono::milliseconds timeout, const Sleeper& sleep = SleepFor);
 
 enum class FrameOutcome {
     Complete,

@@ -1,20 +1,154 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "app/page.h"
+#include "protocol/msr_commands.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace tarsel {
 
-// Tab 0: the MSR settings page (dialog 130).
-//
-// Empty for now: its controls, caption table, read-back and apply-all come with the MSR settings
-// page's own issue.
+// What the controls say about the settings block they would make.
+enum class MsrControlsCheck {
+    Complete,             // the block is complete and may be sent
+    NoSelection,          // a list without a selection: the operation ends silently
+    EndCharNotTwoDigits,  // "Sel-define" without exactly two characters in 1019
+    NoDecodeMode,         // none of the five decode modes is checked
+    DeviceIdLength,       // the device ID field holds one or three characters
+};
+
+struct MsrBlockFromControls {
+    MsrControlsCheck check = MsrControlsCheck::NoSelection;
+    // Meaningful only when check is Complete.
+    MsrParamBlock block;
+};
+
+// Tab 0: the MSR settings page (dialog 130). The controls are the page's only state: each button
+// reads the controls it needs, checks them, sends one command and reports the outcome on the main
+// window's status line. ReadBackMsrSettings and ApplyAllMsrSettings move the whole settings block
+// between the reader and the controls through one table, so that the two directions agree.
 class CComDlg : public CPage {
     Q_OBJECT
 
   public:
+    // The filter boundaries in the order of the block's filterBytes.
+    static constexpr std::size_t kBoundaryCount = kFilterByteCount;
+
     CComDlg(CTarselDemoDlg* mainWindow, QWidget* parent);
 
+    // Captions, the refill of the read-mode and filter-way lists (same selection) and the filter
+    // arrangement for the selected way.
     void ApplyTexts(UiLanguage language) override;
+
+    // Arranges the filter fields for a filter way: ways 2 and 3 open them (one character or a
+    // position), any other way closes them (disabled, clear and empty). Talks to no reader.
+    void UpdateFilterWay(int way);
+
+    // Button 1047: reads the reader's settings block into the controls.
+    void ReadBackMsrSettings();
+    // Button 1143: sends every setting on the page as one block.
+    void ApplyAllMsrSettings();
+
+    // The controls from a block, without talking to the reader (read-back uses it; so can
+    // anything else that holds a block). A value without an item leaves its list unselected.
+    void ShowMsrParamBlock(const MsrParamBlock& block);
+    // The block the controls make, with the first check that fails (in apply-all's order).
+    MsrBlockFromControls CollectMsrParamBlock() const;
+
+  private:
+    struct FilterBoundary {
+        QGroupBox* group = nullptr;
+        QCheckBox* check = nullptr;
+        QLabel* label = nullptr;
+        QLineEdit* edit = nullptr;
+    };
+    // One row of the block <-> controls table: how a group of fields is shown and collected.
+    struct BlockBinding {
+        const char* fields;
+        void (CComDlg::*show)(const MsrParamBlock& block);
+        MsrControlsCheck (CComDlg::*collect)(MsrParamBlock& block) const;
+    };
+    static const std::array<BlockBinding, 10> kBlockBindings;
+
+    void CreateControls();
+    void OnInitDialog();
+    void WireHandlers();
+
+    // --- Handlers ------------------------------------------------------------------------------
+    void DetectDevice();
+    void SetInterface();
+    void ShowUserEndChar();
+    void SetTrackOutput();
+    void SetBuzzer();
+    void SetSpeed();
+    void ClearCache();
+    void RestoreDefaults();
+    void SetDataFilter();
+    void SetDecodeModes();
+    void SetDeviceId();
+    void OnFilterBoundaryToggled(std::size_t boundary, bool checked);
+
+    // --- Block <-> controls, one pair per row of kBlockBindings --------------------------------
+    void ShowInterface(const MsrParamBlock& block);
+    MsrControlsCheck CollectInterface(MsrParamBlock& block) const;
+    void ShowSentinels(const MsrParamBlock& block);
+    MsrControlsCheck CollectSentinels(MsrParamBlock& block) const;
+    void ShowTrackMask(const MsrParamBlock& block);
+    MsrControlsCheck CollectTrackMask(MsrParamBlock& block) const;
+    void ShowEndChar(const MsrParamBlock& block);
+    MsrControlsCheck CollectEndChar(MsrParamBlock& block) const;
+    void ShowBeepFlags(const MsrParamBlock& block);
+    MsrControlsCheck CollectBeepFlags(MsrParamBlock& block) const;
+    void ShowSpeed(const MsrParamBlock& block);
+    MsrControlsCheck CollectSpeed(MsrParamBlock& block) const;
+    void ShowDecodeMask(const MsrParamBlock& block);
+    MsrControlsCheck CollectDecodeMask(MsrParamBlock& block) const;
+    void ShowFilter(const MsrParamBlock& block);
+    MsrControlsCheck CollectFilter(MsrParamBlock& block) const;
+    void ShowDeviceId(const MsrParamBlock& block);
+    MsrControlsCheck CollectDeviceId(MsrParamBlock& block) const;
+    void ShowBeepFrequency(const MsrParamBlock& block);
+    MsrControlsCheck CollectBeepFrequency(MsrParamBlock& block) const;
+
+    // --- Shared readings of the controls -------------------------------------------------------
+    std::array<std::uint8_t, 6> Sentinels() const;
+    bool DecodeModeChosen() const;
+    void SetBoundaryRowOpen(const FilterBoundary& row, bool open);
+    void ShowBoundaryValue(const FilterBoundary& row, const QString& text);
+    void ClearBoundaryRow(const FilterBoundary& row);
+    void SetFilterFieldLimit(int way);
+
+    // Interface and data format
+    QComboBox* interfaceList_ = nullptr;   // 1006
+    QComboBox* dataFormatList_ = nullptr;  // 1007
+    QComboBox* readModeList_ = nullptr;    // 1014
+    // Output tracks and end character
+    std::array<QCheckBox*, 3> trackOutChecks_{};  // 1015, 1016, 1017
+    std::array<QLineEdit*, 6> sentinelEdits_{};   // 1008 to 1013
+    std::array<QLabel*, 3> sentinelRowLabels_{};  // 1034, 1035, 1036
+    QComboBox* endCharList_ = nullptr;            // 1018
+    QLabel* userEndCharLabel_ = nullptr;          // 1040
+    QLineEdit* userEndCharEdit_ = nullptr;        // 1019
+    // Buzzer and speed
+    QCheckBox* beepOnGoodCheck_ = nullptr;    // 1051
+    QCheckBox* beepOnBadCheck_ = nullptr;     // 1052
+    QComboBox* beepFrequencyList_ = nullptr;  // 1144
+    QComboBox* speedList_ = nullptr;          // 1024
+    // Decode modes in decodeMask bit order: ISO, AAMVA, CadMV, RawData, JIS-II
+    std::array<QCheckBox*, 5> decodeChecks_{};  // 1150, 1146, 1151, 1152, 1153
+    QLineEdit* deviceIdEdit_ = nullptr;         // 1148
+    // Data filter
+    QComboBox* filterWayList_ = nullptr;             // 1058
+    std::array<QGroupBox*, 3> filterTrackGroups_{};  // 1076, 1077, 1078
+    std::array<FilterBoundary, kBoundaryCount> boundaries_{};
 };
 
 }  // namespace tarsel

@@ -1,11 +1,237 @@
 #include "pages/debug_dlg.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <array>
+#include <string_view>
+
+#include "app/blocking_exchange.h"
+#include "app/controls.h"
+#include "app/hex_entry.h"
+#include "app/main_window_texts.h"
+#include "app/tarsel_demo_dlg.h"
+#include "link/link_constants.h"
+#include "link/raw_report_io.h"
+#include "link/trace_line.h"
+#include "pages/debug_dlg_texts.h"
+#include "pages/split_hex_input.h"
+
 namespace tarsel {
 
-CDebugDlg::CDebugDlg(CTarselDemoDlg* mainWindow, QWidget* parent) : CPage(mainWindow, parent) {}
+namespace texts = debug_texts;
 
-void CDebugDlg::ApplyTexts(UiLanguage /*language*/) {
-    // No captions yet (see the class comment).
+namespace {
+
+constexpr char kSentDirection[] = "TX: ";
+constexpr char kReceivedDirection[] = "RX: ";
+
+template <typename Widget>
+Widget* NamedControl(Widget* widget, const char* id) {
+    widget->setObjectName(QString::fromLatin1(id));
+    return widget;
+}
+
+// Enter in the input field sends, as the user means it to; left to the main window it would
+// press the window's default button (connect).
+class EnterSends final : public QObject {
+  public:
+    EnterSends(QLineEdit* edit, QPushButton* send) : QObject(edit), send_(send) {
+        edit->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                send_->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPushButton* send_;
+};
+
+}  // namespace
+
+CDebugDlg::CDebugDlg(CTarselDemoDlg* mainWindow, QWidget* parent) : CPage(mainWindow, parent) {
+    CreateControls();
+}
+
+void CDebugDlg::CreateControls() {
+    sendGroup_ = NamedControl(new QGroupBox(this), "1074");
+    input_ = NamedControl(new QLineEdit(sendGroup_), "1069");
+    MakeHexEntryField(input_);
+    sendButton_ = NamedControl(new QPushButton(sendGroup_), "1070");
+    auto* sendRow = new QHBoxLayout(sendGroup_);
+    sendRow->addWidget(input_, 1);
+    sendRow->addWidget(sendButton_);
+
+    traceGroup_ = NamedControl(new QGroupBox(this), "1075");
+    trace_ = NamedControl(new QTextEdit(traceGroup_), "1071");
+    trace_->setAcceptRichText(false);
+    trace_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    saveButton_ = NamedControl(new QPushButton(traceGroup_), "1072");
+    clearButton_ = NamedControl(new QPushButton(traceGroup_), "1073");
+    auto* traceButtons = new QHBoxLayout;
+    traceButtons->addStretch(1);
+    traceButtons->addWidget(saveButton_);
+    traceButtons->addWidget(clearButton_);
+    auto* traceColumn = new QVBoxLayout(traceGroup_);
+    traceColumn->addWidget(trace_, 1);
+    traceColumn->addLayout(traceButtons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sendGroup_);
+    layout->addWidget(traceGroup_, 1);
+
+    for (QPushButton* button : {sendButton_, saveButton_, clearButton_}) {
+        button->setAutoDefault(false);
+    }
+    new EnterSends(input_, sendButton_);
+
+    connect(sendButton_, &QPushButton::clicked, this, &CDebugDlg::SendData);
+    connect(saveButton_, &QPushButton::clicked, this, &CDebugDlg::SaveData);
+    connect(clearButton_, &QPushButton::clicked, this, &CDebugDlg::ClearData);
+}
+
+void CDebugDlg::ApplyTexts(UiLanguage language) {
+    ApplyCaptions(this, texts::kCaptions, language);
+    input_->setAccessibleName(Pick(texts::kInputName, language));
+    trace_->setAccessibleName(Pick(texts::kTraceName, language));
+}
+
+void CDebugDlg::SendData() {
+    CTarselDemoDlg& main = *MainWindow();
+    // The reply is the console's to read: a worker left running (a connect while this tab was
+    // in front starts one) would take it. Like selecting this tab, the send leaves it stopped.
+    if (main.IsReaderOpen()) main.StopListenWorker();
+
+    const UiLanguage language = main.GetUiLanguage();
+    Dialogs& dialogs = main.GetDialogs();
+    const QString text = input_->text();
+    // One byte per character, so that offsets into it are offsets into the text.
+    const QByteArray characters = text.toLatin1();
+    const HexInput input = SplitHexInput(
+        std::string_view(characters.constData(), static_cast<std::size_t>(characters.size())));
+    if (input.Refused()) {
+        const QString piece = text.mid(static_cast<qsizetype>(input.refusedOffset),
+                                       static_cast<qsizetype>(input.refusedLength));
+        dialogs.ShowMessageBox(this, Pick(texts::kPieceNotAByte, language).arg(piece),
+                               Pick(main_window_texts::kErrorCaption, language), MessageIcon::Error,
+                               MessageButtons::Ok);
+        return;
+    }
+    if (input.bytes.empty()) {
+        dialogs.ShowMessageBox(this, Pick(texts::kNothingToSend, language),
+                               QString::fromLatin1(texts::kNothingToSendCaption),
+                               MessageIcon::Error, MessageButtons::Ok);
+        return;
+    }
+    if (input.bytes.size() > kConsoleSendBufferSize) {
+        dialogs.ShowMessageBox(this,
+                               Pick(texts::kTooManyBytes, language)
+                                   .arg(input.bytes.size())
+                                   .arg(kConsoleSendBufferSize),
+                               Pick(main_window_texts::kErrorCaption, language), MessageIcon::Error,
+                               MessageButtons::Ok);
+        return;
+    }
+
+    const DeviceHandle handle = main.GetDeviceHandle();
+    if (RunBlockingExchange([&] { return HidRawSend(handle, input.bytes, sleep_); }) != RESULT_OK) {
+        main.ReportFailureWithBox(Pick(texts::kSendFailed, language));
+        return;
+    }
+    // Shown before the receive blocks for its second of silence.
+    main.ShowSuccess(Pick(texts::kSent, language));
+    AppendTrace(kSentDirection, input.bytes);
+
+    // The whole reassembly buffer, so nothing the receive joined is dropped here.
+    std::array<std::uint8_t, link::kReassemblyBufferSize> reply{};
+    int length = 0;
+    if (RunBlockingExchange([&] { return HidRawReceive(handle, reply, length, sleep_); }) !=
+        RESULT_OK) {
+        main.ReportFailureWithBox(Pick(texts::kReceiveFailed, language));
+        return;
+    }
+    const std::size_t received = static_cast<std::size_t>(length);
+    if (received == reply.size()) {
+        main.ShowSuccess(Pick(texts::kReceivedCut, language).arg(received));
+    } else {
+        main.ShowSuccess(Pick(texts::kReceived, language));
+    }
+    AppendTrace(kReceivedDirection, std::span(reply).first(received));
+}
+
+void CDebugDlg::AppendTrace(const char* direction, std::span<const std::uint8_t> block) {
+    if (block.empty()) return;
+    QString lines;
+    for (std::size_t at = 0; at < block.size(); at += kTraceBytesPerLine) {
+        const auto part = block.subspan(at, std::min(kTraceBytesPerLine, block.size() - at));
+        // The document keeps line ends as "\n"; the saved file turns them into CR LF.
+        lines += QString::fromStdString(link::TraceLine(direction, part)) + u'\n';
+    }
+    QTextCursor end(trace_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
+    trace_->verticalScrollBar()->setValue(trace_->verticalScrollBar()->maximum());
+    // Drawn now: the receive that follows a send blocks the window for a second.
+    trace_->viewport()->repaint();
+}
+
+void CDebugDlg::ClearData() {
+    trace_->clear();
+}
+
+QString CDebugDlg::TraceFolder() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(programFolder).isWritable()) return programFolder;
+    return QDir::homePath();
+}
+
+QString CDebugDlg::SuggestedTraceFileName(const QDateTime& when) {
+    const QDate date = when.date();
+    const QTime time = when.time();
+    return QString::asprintf("record_%04d%02d%02d_%02d%02d%02d.txt", date.year(), date.month(),
+                             date.day(), time.hour(), time.minute(), time.second());
+}
+
+void CDebugDlg::SaveData() {
+    CTarselDemoDlg& main = *MainWindow();
+    const QString suggested = TraceFolder() + u'/' + SuggestedTraceFileName(clock_());
+    const QString path =
+        main.GetDialogs().AskSaveFileName(this, suggested, QString::fromLatin1(texts::kSaveSuffix),
+                                          QString::fromLatin1(texts::kSaveFilter));
+    if (path.isEmpty()) return;
+
+    // The file holds the trace as it stands, typed additions included, with CR LF line ends.
+    QString content = trace_->toPlainText();
+    content.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray bytes = content.toUtf8();
+    QFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       file.write(bytes) == bytes.size() && file.flush();
+    if (!saved) {
+        // Said out loud: a silent failure would lose the trace while the user thinks it safe.
+        main.ReportFailureWithBox(Pick(texts::kSaveFailed, main.GetUiLanguage())
+                                      .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
 }
 
 }  // namespace tarsel

@@ -1,13 +1,35 @@
 #pragma once
 
+#include <QDateTime>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
 #include "app/page.h"
+#include "link/sleeper.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
 
 namespace tarsel {
 
-// Tab 3: the command console (dialog 131).
+// The most bytes one send takes.
+inline constexpr std::size_t kConsoleSendBufferSize = 2048;
+// The most bytes one trace line shows ("TX: " plus three characters per byte fills the line
+// buffer the trace file format was made with); a longer block goes on several lines.
+inline constexpr std::size_t kTraceBytesPerLine = 339;
+
+// Tab 3: the command console (dialog 131). The operator types bytes in hexadecimal, sends them to
+// the reader as they are, and sees whatever comes back until the reader falls silent; each block
+// goes into the trace (1071), which can be cleared or saved to a text file.
 //
-// Empty for now: its controls, caption table and raw exchange come with the command console's
-// own issue.
+// The console reads the reader's replies itself, so the listening worker must not run beside
+// it: a send stops the worker (a connect while this tab is in front starts it) and, as selecting
+// this tab does, leaves it stopped.
 class CDebugDlg : public CPage {
     Q_OBJECT
 
@@ -15,6 +37,40 @@ class CDebugDlg : public CPage {
     CDebugDlg(CTarselDemoDlg* mainWindow, QWidget* parent);
 
     void ApplyTexts(UiLanguage language) override;
+
+    // The local time the suggested trace file is named after; tests fix it.
+    using Clock = std::function<QDateTime()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+    // How the exchanges pause between reports; tests skip the pauses.
+    void SetPauses(link::Sleeper sleep) { sleep_ = std::move(sleep); }
+
+    // Where the save dialog suggests the trace file: the program's folder when it is writable,
+    // else the home folder.
+    static QString TraceFolder();
+    // "record_YYYYMMDD_HHMMSS.txt" for a local time.
+    static QString SuggestedTraceFileName(const QDateTime& when);
+
+  private:
+    void CreateControls();
+
+    // Handlers of 1070, 1072 and 1073.
+    void SendData();
+    void SaveData();
+    void ClearData();
+
+    // Adds "TX: " or "RX: " lines for a block of bytes to the trace and shows the last line.
+    void AppendTrace(const char* direction, std::span<const std::uint8_t> block);
+
+    QGroupBox* sendGroup_ = nullptr;      // 1074
+    QLineEdit* input_ = nullptr;          // 1069
+    QPushButton* sendButton_ = nullptr;   // 1070
+    QGroupBox* traceGroup_ = nullptr;     // 1075
+    QTextEdit* trace_ = nullptr;          // 1071
+    QPushButton* saveButton_ = nullptr;   // 1072
+    QPushButton* clearButton_ = nullptr;  // 1073
+    Clock clock_ = [] { return QDateTime::currentDateTime(); };
+    link::Sleeper sleep_ = link::SleepFor;
 };
 
 }  // namespace tarsel

@@ -147,6 +147,9 @@ Result CMD_APPLY_ALL(const DeviceHandle& handle, std::uint8_t interfaceByte,
                      std::span<const std::uint8_t, kFilterByteCount> filterBytes,
                      std::int32_t deviceId, std::uint8_t beepFrequency);
 
+// The zero-filled buffer callers read the settings block into: room for more than the block.
+inline constexpr std::size_t kReadParamsBufferSize = 40;
+
 // Reads the MSR settings block. On success the whole payload is copied to block (cut to its
 // size) and the number of bytes copied stored in blockLength. Callers pass a zero-filled 40-byte
 // buffer, so a short payload leaves the missing fields 0. Both outputs must be given.

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -118,6 +119,20 @@ TEST_F(MainWindowTest, EscapeLeavesTheWindowOpen) {
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(window_->result(), 0);
     EXPECT_TRUE(window_->IsListenWorkerRunning());
+}
+
+TEST_F(MainWindowTest, EnterInAPageFieldPressesNoButtonOfTheWindow) {
+    auto* field = new QLineEdit(window_->MsrSettingsPage());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(window_->IsReaderOpen());
+    EXPECT_TRUE(dialogs_->Calls().empty());
+
+    // From the window's own controls Enter still connects (Connect is the default button).
+    Control("1028")->setFocus();
+    QTest::keyClick(Control("1028"), Qt::Key_Return);
+    EXPECT_TRUE(window_->IsReaderOpen());
 }
 
 TEST_F(MainWindowTest, AssistiveToggleOfARadioSwitchesTheLanguage) {

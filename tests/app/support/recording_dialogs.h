@@ -32,6 +32,12 @@ class RecordingDialogs final : public Dialogs {
     void QueueSavePath(QString path) { savePaths_.push_back(std::move(path)); }
 
     const std::vector<Call>& Calls() const { return calls_; }
+    // The default suffix and the filter of each save-file dialog, in order.
+    struct SaveOptions {
+        QString suffix;
+        QString filter;
+    };
+    const std::vector<SaveOptions>& SaveDialogOptions() const { return saveOptions_; }
     // Every box belongs to a command section, where the worker is stopped.
     bool AnyShownWhileWorkerRunning() const {
         for (const Call& call : calls_) {
@@ -54,7 +60,8 @@ class RecordingDialogs final : public Dialogs {
     }
 
     QString AskSaveFileName(QWidget* /*owner*/, const QString& suggestedName,
-                            const QString& /*suffix*/, const QString& /*filter*/) override {
+                            const QString& suffix, const QString& filter) override {
+        saveOptions_.push_back({suffix, filter});
         Record({Kind::SaveFile, suggestedName, {}, {}, {}, false});
         if (savePaths_.empty()) return QString();
         QString path = savePaths_.front();
@@ -74,6 +81,7 @@ class RecordingDialogs final : public Dialogs {
     std::deque<MessageAnswer> answers_;
     std::deque<QString> savePaths_;
     std::vector<Call> calls_;
+    std::vector<SaveOptions> saveOptions_;
 };
 
 }  // namespace tarsel::test

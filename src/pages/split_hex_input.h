@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tarsel {
+
+// What the console's input field stands for.
+struct HexInput {
+    // One byte per piece, in order.
+    std::vector<std::uint8_t> bytes;
+    // The first piece of three or more characters, which is no byte at all: where it starts in
+    // the text and how long it is. refusedLength 0 means every piece was a byte.
+    std::size_t refusedOffset = 0;
+    std::size_t refusedLength = 0;
+
+    bool Refused() const { return refusedLength != 0; }
+};
+
+// Splits text (one character per byte) at spaces into pieces and turns each piece into a byte
+// with HexTextToByte; leading, trailing and repeated spaces separate nothing more. A piece of
+// three or more characters is reported instead of being read as 0x00, so that a mistyped byte is
+// never sent as one the user did not type.
+HexInput SplitHexInput(std::string_view text);
+
+}  // namespace tarsel

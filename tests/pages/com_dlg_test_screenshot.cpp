@@ -1,0 +1,64 @@
+// Renders the main window with the MSR settings page, connected to a virtual reader and after a
+// read-back, to a PNG: com_dlg_test_screenshot <file.png> [--chinese] [--width W --height H].
+// For the documentation and for checking the layout; not a test and not part of the product.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPixmap>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/tarsel_demo_dlg.h"
+#include "link/hid_device.h"
+#include "link/hid_host_registry.h"
+#include "pages/main_window_pages.h"
+#include "sim/sim_hid_host.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption chinese(QStringLiteral("chinese"));
+    const QCommandLineOption width(QStringLiteral("width"), QString(), QStringLiteral("pixels"),
+                                   QStringLiteral("1280"));
+    const QCommandLineOption height(QStringLiteral("height"), QString(), QStringLiteral("pixels"),
+                                    QStringLiteral("760"));
+    parser.addOptions({chinese, width, height});
+    parser.addPositionalArgument(QStringLiteral("file"), QString());
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "usage: com_dlg_test_screenshot <file.png> [--chinese]\n");
+        return 2;
+    }
+
+    auto sim = std::make_shared<tarsel::sim::SimHidHost>();
+    sim->AddInterface("virtual:reader-1", 0x5131, 0x2007);
+    tarsel::UseHidHost(sim);
+    {
+        tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+        window.resize(parser.value(width).toInt(), parser.value(height).toInt());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        if (parser.isSet(chinese)) {
+            auto* radio = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1027"));
+            if (radio == nullptr) return 1;
+            radio->click();
+        }
+        // As the user does it: connect, then read the settings back.
+        auto* connect = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1002"));
+        auto* readBack = tarsel::FindControlAs<QAbstractButton>(window.MsrSettingsPage(),
+                                                                QStringLiteral("1047"));
+        if (connect == nullptr || readBack == nullptr) return 1;
+        connect->click();
+        if (!window.IsReaderOpen()) return 1;
+        readBack->click();
+        QTest::qWait(200);
+        const QSize hint = window.minimumSizeHint();
+        std::printf("window %dx%d, minimum %dx%d\n", window.width(), window.height(), hint.width(),
+                    hint.height());
+        if (!window.grab().save(parser.positionalArguments().at(0))) return 1;
+    }
+    tarsel::UseHidHost(nullptr);
+    return 0;
+}
