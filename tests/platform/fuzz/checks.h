@@ -16,6 +16,7 @@ using Input = std::span<const std::uint8_t>;
 Verdict CheckReportDescriptor(Input input);
 Verdict CheckFrameJoin(Input input);
 Verdict CheckDataReports(Input input);
+Verdict CheckRawReceive(Input input);
 Verdict CheckSettingsBlocks(Input input);
 Verdict CheckHexInput(Input input);
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "checks.h"
+#include "pages/split_hex_input.h"
 #include "protocol/hex_text.h"
 
 namespace tarsel::fuzz {
@@ -24,6 +26,45 @@ unsigned ExpectedByte(std::string_view text) {
     return 0;
 }
 
+// The pieces of text between blanks, split the slow, obvious way.
+struct Piece {
+    std::size_t offset = 0;
+    std::string_view text;
+};
+
+std::vector<Piece> Pieces(std::string_view text) {
+    std::vector<Piece> pieces;
+    std::size_t start = 0;
+    bool inPiece = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text[i] == ' ';
+        if (blank && inPiece) pieces.push_back({start, text.substr(start, i - start)});
+        if (!blank && !inPiece) start = i;
+        inPiece = !blank;
+    }
+    return pieces;
+}
+
+void CheckSplit(std::string_view text, Verdict& verdict) {
+    const HexInput split = SplitHexInput(text);
+    const auto pieces = Pieces(text);
+    const auto tooLong = std::find_if(pieces.begin(), pieces.end(),
+                                      [](const Piece& piece) { return piece.text.size() > 2; });
+    if (tooLong != pieces.end()) {
+        verdict.Require(split.Refused() && split.refusedOffset == tooLong->offset &&
+                            split.refusedLength == tooLong->text.size(),
+                        "SplitHexInput: the first piece of three or more characters is refused");
+        verdict.Require(split.bytes.empty(), "SplitHexInput: a refused text gives no bytes");
+        return;
+    }
+    verdict.Require(!split.Refused(), "SplitHexInput: pieces of one or two characters are bytes");
+    verdict.Require(split.bytes.size() == pieces.size(), "SplitHexInput: one byte per piece");
+    for (std::size_t i = 0; i < std::min(split.bytes.size(), pieces.size()); ++i) {
+        verdict.Require(split.bytes[i] == ExpectedByte(pieces[i].text),
+                        "SplitHexInput: each byte is its piece's value");
+    }
+}
+
 }  // namespace
 
 // The input is the text a user typed, one character per byte.
@@ -40,6 +81,7 @@ Verdict CheckHexInput(Input input) {
     }
     verdict.Require(HexTextToByte(text) == ExpectedByte(text),
                     "HexTextToByte: the value of one or two digits, 0 otherwise");
+    CheckSplit(text, verdict);
     return verdict;
 }
 

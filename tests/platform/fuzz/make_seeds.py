@@ -128,6 +128,8 @@ def seeds():
         "spaces": b"  5   a7 ",
         "too_long_piece": b"1 23 456 7",
         "not_hex": b"G1 zz",
+        "console_line": b"00 03 30 59 41",
+        "tab_inside_piece": b"0\t1 2",
     }
 
 

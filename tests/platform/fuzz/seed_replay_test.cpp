@@ -23,6 +23,7 @@ const std::map<std::string, Check>& Targets() {
         {"report_descriptor_fuzz", CheckReportDescriptor},
         {"frame_join_fuzz", CheckFrameJoin},
         {"data_report_fuzz", CheckDataReports},
+        {"raw_receive_fuzz", CheckRawReceive},
         {"settings_block_fuzz", CheckSettingsBlocks},
         {"hex_input_fuzz", CheckHexInput},
     };
