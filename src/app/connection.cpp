@@ -112,7 +112,12 @@ bool CTarselDemoDlg::OnDeviceChange(DeviceEventKind kind, const std::string& nam
         if (action == DeviceAction::Connect) {
             deviceActions_->Post([this] { ConnectReader(); });
         } else {
-            deviceActions_->Post([this] { DisconnectReader(); });
+            // Only the reader that was open when the device left is closed: a removal held back
+            // while the device selection dialog was open must not close the reader the user has
+            // just opened in it.
+            deviceActions_->Post([this, openAtRemoval = deviceHandle_] {
+                if (deviceHandle_ == openAtRemoval) DisconnectReader();
+            });
         }
     }
     return true;
@@ -177,7 +182,7 @@ bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
 }
 
 void CTarselDemoDlg::IdentifyReader() {
-    std::array<std::uint8_t, kReaderInfoBufferSize> info{};
+    std::array<std::uint8_t, kIdentificationTextSize> info{};
     if (RunBlockingExchange([&] { return CMD_GET_READER_INFO(deviceHandle_, info); }) ==
         RESULT_OK) {
         const auto* text = reinterpret_cast<const char*>(info.data());

@@ -27,8 +27,6 @@ struct DeviceTypeEntry {
 inline constexpr std::chrono::milliseconds kDeviceSettleTime{300};
 // Time-out of the device-ID request that follows an open.
 inline constexpr std::uint32_t kConnectDeviceIdTimeoutMs = 2000;
-// The zero-filled buffer the reader's information text is read into.
-inline constexpr std::size_t kReaderInfoBufferSize = 200;
 
 enum class DeviceAction { Connect, Disconnect };
 

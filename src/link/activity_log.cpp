@@ -73,11 +73,15 @@ std::tm LocalTime(std::chrono::system_clock::time_point when) {
 
 // One write of the whole entry, under an exclusive flock() that serialises threads (each call
 // opens its own file description) and processes, and that the kernel drops if a writer dies.
-void AppendLocked(const std::string& path, const std::string& entry) {
+// The entry is stamped only once the lock is held, so the file's entries stay in time order
+// however long a writer waited.
+void AppendLocked(const std::string& path, const std::string& message) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    const std::string entry =
+        kEntryBreak + LogTimeStamp(std::chrono::system_clock::now()) + message;
     std::size_t written = 0;
     while (written < entry.size()) {
         const ssize_t n = ::write(fd, entry.data() + written, entry.size() - written);
@@ -115,12 +119,11 @@ std::string LogCurrentPath() {
 }
 
 int LogWrite(const char* format, ...) {
-    const auto now = std::chrono::system_clock::now();
     va_list args;
     va_start(args, format);
     const std::string message = FormatMessage(format, args);
     va_end(args);
-    AppendLocked(LogCurrentPath(), kEntryBreak + LogTimeStamp(now) + message);
+    AppendLocked(LogCurrentPath(), message);
     return 1;
 }
 

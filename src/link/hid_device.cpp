@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "link/activity_log.h"
 #include "link/hid_host_registry.h"
@@ -12,7 +13,13 @@
 namespace tarsel {
 
 DeviceHandle HidOpenPath(const std::string& path, OpenError* why) {
-    OpenResult opened = CurrentHidHost().Open(path);
+    // Held for the call, so a host swapped meanwhile cannot vanish under the open.
+    const std::shared_ptr<HidHost> host = CurrentHidHostShared();
+    return HidOpenPath(*host, path, why);
+}
+
+DeviceHandle HidOpenPath(HidHost& host, const std::string& path, OpenError* why) {
+    OpenResult opened = host.Open(path);
     if (why) *why = opened.port ? OpenError::None : opened.error;
     return DeviceHandle(std::move(opened.port));
 }

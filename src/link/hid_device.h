@@ -12,6 +12,8 @@ namespace tarsel {
 // Opens an interface path of the current HID host for reading and writing. An empty handle means
 // the open failed; why tells the reason when given.
 DeviceHandle HidOpenPath(const std::string& path, OpenError* why = nullptr);
+// The same on a host the caller holds, for a walk that must stay on one host throughout.
+DeviceHandle HidOpenPath(HidHost& host, const std::string& path, OpenError* why = nullptr);
 
 // Sends one command frame as output reports and joins the reply frame from the input reports.
 // On RESULT_OK, reply holds the whole reply frame and replyLength its size; otherwise neither is

@@ -11,10 +11,11 @@ namespace tarsel {
 
 std::vector<std::string> HidEnumDevices(std::int32_t productId, std::int32_t vendorId) {
     std::vector<std::string> matches;
-    // Held for the whole walk, so a host swapped meanwhile cannot vanish under it.
+    // Held for the whole walk, and every path opened on it: a host swapped meanwhile can neither
+    // vanish under the walk nor be asked about paths it never listed.
     const std::shared_ptr<HidHost> host = CurrentHidHostShared();
     for (const std::string& path : host->EnumeratePaths()) {
-        DeviceHandle handle = HidOpenPath(path);
+        DeviceHandle handle = HidOpenPath(*host, path);
         if (!handle) continue;  // held exclusively elsewhere, or no permission
         const std::optional<HidAttributes> attributes = handle->Attributes();
         handle.Close();

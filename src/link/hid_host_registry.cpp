@@ -30,6 +30,4 @@ std::shared_ptr<HidHost> CurrentHidHostShared() {
     return currentHost;
 }
 
-HidHost& CurrentHidHost() { return *CurrentHidHostShared(); }
-
 }  // namespace tarsel

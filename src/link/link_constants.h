@@ -20,6 +20,8 @@ inline constexpr milliseconds kPauseBeforeRead{50};
 
 // Each input report is read into a buffer of this size.
 inline constexpr std::size_t kInputReportBufferSize = 128;
+// The shortest input report that carries a frame's whole length field: report ID and two bytes.
+inline constexpr int kMinInputReportLength = 3;
 // The payloads of the input reports of one frame are joined in a buffer of this size.
 inline constexpr std::size_t kReassemblyBufferSize = 2024;
 

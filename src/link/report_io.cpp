@@ -24,6 +24,9 @@ Result CheckCapabilities(HidPort& port, HidCaps& caps) {
     if (!read || !read->outputLayoutMatches) return RESULT_FAILED;
     // Longer input reports would not fit the report buffer; a device like that is not a reader.
     if (read->inputReportLength > static_cast<int>(kInputReportBufferSize)) return RESULT_FAILED;
+    // A shorter first report would not hold the whole length field, and the frame's length would
+    // be taken from the zero fill; no reader sends reports that short.
+    if (read->inputReportLength < kMinInputReportLength) return RESULT_FAILED;
     caps = *read;
     return RESULT_OK;
 }
@@ -102,7 +105,12 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
             if (expected > capacity) {
                 result.outcome = FrameOutcome::TooLong;
                 result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
-                DiscardRestOfFrame(port, report, payloadPerReport, expected - joinedCount, timeout);
+                // With long reports the whole refused frame may be in hand already: then there
+                // is nothing to drop, and the next report belongs to the next reader.
+                if (joinedCount < expected) {
+                    DiscardRestOfFrame(port, report, payloadPerReport, expected - joinedCount,
+                                       timeout);
+                }
                 return result;
             }
         }

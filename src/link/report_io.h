@@ -21,7 +21,8 @@ std::vector<std::uint8_t> CutIntoReports(std::span<const std::uint8_t> data, int
 
 // Reads the capabilities and refuses devices the exchange cannot serve: RESULT_FAILED when they
 // cannot be read, when the output layout does not match, or when input reports would not fit the
-// input report buffer. Nothing is written in any case.
+// input report buffer or are too short to carry a frame's length field. Nothing is written in
+// any case.
 Result CheckCapabilities(HidPort& port, HidCaps& caps);
 
 // Writes the reports one after the other, each awaited for at most timeout and followed by the

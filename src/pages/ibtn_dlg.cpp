@@ -1,16 +1,749 @@
 #include "pages/ibtn_dlg.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "app/blocking_exchange.h"
+#include "app/clabel.h"
+#include "app/command_interlock.h"
+#include "app/connection.h"
+#include "app/controls.h"
+#include "app/hex_entry.h"
+#include "app/tarsel_demo_dlg.h"
+#include "pages/ibtn_dlg_texts.h"
+#include "protocol/hex_text.h"
+#include "protocol/identification.h"
+#include "protocol/msr_commands.h"
+
 namespace tarsel {
 
-CIBtnDlg::CIBtnDlg(CTarselDemoDlg* mainWindow, QWidget* parent)
-    : IButtonPageBase(mainWindow, parent) {}
+namespace texts = ibtn_texts;
 
-void CIBtnDlg::ApplyTexts(UiLanguage /*language*/) {
-    // No captions yet (see the class comment); lists 1176, 1179, 1177 and 1178 come with them.
+namespace {
+
+// --- The settings block and the controls ---------------------------------------------------------
+// One table per kind of control, read in both directions (read-back and profiles fill the
+// controls from a block, the commands build their arguments from the controls), in the order a
+// read-back fills them.
+
+// A list whose item index is the value of one bit of a block byte.
+struct BitListRow {
+    const char* id;
+    std::uint8_t IButtonParamBlock::*byte;
+    std::uint8_t bit;
+};
+constexpr std::array<BitListRow, 5> kBitLists = {{
+    {"1175", &IButtonParamBlock::ibtnModeByte, IBTN_MODE_HID_CUSTOM},
+    {"1176", &IButtonParamBlock::ibtnModeByte, IBTN_MODE_DECIMAL},
+    {"1179", &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_BEEP},
+    {"1177", &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_FAMILY_CODE},
+    {"1178", &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_CRC},
+}};
+
+// The end character list: the byte of each item; "Sel-define" takes the byte from 1163.
+constexpr int kSelfDefinedIndex = 2;
+constexpr std::array<std::uint8_t, 4> kEndCharOfItem = {END_CHAR_ENTER, END_CHAR_TAB, 0,
+                                                        END_CHAR_NONE};
+
+// A two-digit hexadecimal entry holding one block byte.
+struct HexEditRow {
+    const char* id;
+    std::uint8_t IButtonParamBlock::*byte;
+};
+constexpr std::array<HexEditRow, 2> kHexEdits = {{
+    {"1168", &IButtonParamBlock::filterStart},
+    {"1169", &IButtonParamBlock::filterEnd},
+}};
+
+// A text field with its length byte; in the order of CIBtnDlg::textFields_.
+struct TextRow {
+    const char* id;
+    std::uint8_t IButtonParamBlock::*length;
+    std::array<std::uint8_t, kIButtonTextMax> IButtonParamBlock::*text;
+};
+constexpr std::size_t kWithdraw = 0;
+constexpr std::size_t kPrefix = 1;
+constexpr std::size_t kSuffix = 2;
+constexpr std::array<TextRow, 3> kTextRows = {{
+    {"1164", &IButtonParamBlock::withdrawLength, &IButtonParamBlock::withdrawText},
+    {"1160", &IButtonParamBlock::prefixLength, &IButtonParamBlock::prefixText},
+    {"1161", &IButtonParamBlock::suffixLength, &IButtonParamBlock::suffixText},
+}};
+
+// Lists and edits that have no caption of their own get a name for screen readers and
+// automation (the "bit0" labels beside them repeat from group to group).
+constexpr std::array<CaptionEntry, 5> kAccessibleNames = {{
+    {"1175", {"接口", "Interface"}},
+    {"1176", {"数据格式", "Data format"}},
+    {"1179", {"buzzer", "Buzzer"}},
+    {"1177", {"ibutton家族码输出", "Family code output"}},
+    {"1178", {"ibutton crc", "CRC output"}},
+}};
+
+template <typename Widget>
+Widget* NamedControl(Widget* widget, const char* id) {
+    widget->setObjectName(QString::fromLatin1(id));
+    return widget;
 }
 
-void CIBtnDlg::ShowIButtonNumber(std::uint8_t /*count*/, std::span<const std::uint8_t> /*bytes*/) {
-    // PLACEHOLDER (see the class comment).
+// HexTextToByte of an edit's text; a character outside Latin-1 becomes '?', which counts 0.
+std::uint8_t HexEditValue(const QLineEdit* edit) {
+    const QByteArray bytes = edit->text().toLatin1();
+    return HexTextToByte(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QString LowerHexByte(std::uint8_t value) {
+    return QString::asprintf("%02x", static_cast<unsigned>(value));
+}
+
+// The longest start of UTF-8 bytes that fits in limit bytes and ends on a character boundary.
+QByteArray CutUtf8(const QByteArray& bytes, qsizetype limit) {
+    if (bytes.size() <= limit) return bytes;
+    qsizetype cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80) --cut;
+    return bytes.left(cut);
+}
+
+qsizetype Utf8Size(QStringView text) {
+    return text.toUtf8().size();
+}
+
+// Keeps a text field within kIButtonTextMax bytes of UTF-8, as a field with a byte limit does:
+// what the user types or pastes beyond the limit is left out, whole characters at a time, so
+// no character is ever cut in half (a Chinese character is 3 bytes). Deleting is never held up,
+// and text the program sets is not touched.
+class Utf8ByteLimit final : public QObject {
+  public:
+    Utf8ByteLimit(QLineEdit* edit, qsizetype limit)
+        : QObject(edit), edit_(edit), limit_(limit), before_(edit->text()) {
+        connect(edit, &QLineEdit::textEdited, this, &Utf8ByteLimit::OnUserEdit);
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            before_ = text;
+        });
+    }
+
+  private:
+    void OnUserEdit(const QString& text) {
+        if (Utf8Size(text) <= limit_) return;
+        // The inserted part ends at the caret and starts where the old and the new text part.
+        const qsizetype caret = edit_->cursorPosition();
+        qsizetype tail = text.size() - caret;
+        if (tail < 0 || tail > before_.size() || !before_.endsWith(text.right(tail))) {
+            tail = 0;
+            const qsizetype shorter = std::min(before_.size(), text.size());
+            while (tail < shorter &&
+                   before_.at(before_.size() - 1 - tail) == text.at(text.size() - 1 - tail)) {
+                ++tail;
+            }
+        }
+        const qsizetype headLimit = std::min(before_.size(), text.size()) - tail;
+        qsizetype head = 0;
+        while (head < headLimit && before_.at(head) == text.at(head)) ++head;
+
+        const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
+        qsizetype room = limit_ - Utf8Size(QStringView(text).left(head)) -
+                         Utf8Size(QStringView(text).right(tail));
+        qsizetype kept = 0;
+        while (kept < inserted.size()) {
+            // A surrogate pair is one character.
+            const qsizetype step =
+                inserted.at(kept).isHighSurrogate() && kept + 1 < inserted.size() ? 2 : 1;
+            const qsizetype size = Utf8Size(inserted.mid(kept, step));
+            if (size > room) break;
+            room -= size;
+            kept += step;
+        }
+        const QString limited =
+            text.left(head) + inserted.left(kept).toString() + text.right(tail);
+        edit_->setText(limited);
+        edit_->setCursorPosition(static_cast<int>(head + kept));
+    }
+
+    QLineEdit* edit_;
+    qsizetype limit_;
+    QString before_;
+};
+
+}  // namespace
+
+// The number counter is one for the whole process: a new main window (or page) goes on
+// alternating where the last one stopped. Unsigned, so it wraps instead of overflowing; only its
+// parity is used.
+static std::uint32_t numbersShown = 0;
+
+std::uint32_t CIBtnDlg::NumbersShown() {
+    return numbersShown;
+}
+
+CIBtnDlg::CIBtnDlg(CTarselDemoDlg* mainWindow, QWidget* parent)
+    : IButtonPageBase(mainWindow, parent) {
+    CreateControls();
+    OnInitDialog();
+}
+
+QComboBox* CIBtnDlg::List(const char* id) const {
+    return FindControlAs<QComboBox>(this, QString::fromLatin1(id));
+}
+
+void CIBtnDlg::CreateControls() {
+    const auto label = [this](const char* id = nullptr, const char* text = "") {
+        auto* created = new QLabel(QString::fromUtf8(text), this);
+        if (id != nullptr) created->setObjectName(QString::fromLatin1(id));
+        return created;
+    };
+    const auto list = [this](const char* id, QLabel* caption) {
+        auto* box = NamedControl(new QComboBox(this), id);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        caption->setBuddy(box);
+        return box;
+    };
+    const auto button = [this](const char* id) {
+        auto* created = NamedControl(new QPushButton(this), id);
+        created->setAutoDefault(false);
+        return created;
+    };
+    const auto group = [this](const char* id) {
+        return NamedControl(new QGroupBox(this), id);
+    };
+
+    // Interface and number format.
+    QGroupBox* modeGroup = group("1182");
+    auto* modeGrid = new QGridLayout(modeGroup);
+    QLabel* interfaceBit = label(nullptr, texts::kBit0Label);
+    QLabel* formatBit = label(nullptr, texts::kBit1Label);
+    QComboBox* interfaceList = list("1175", interfaceBit);
+    for (const char* item : texts::kInterfaceItems) interfaceList->addItem(QString::fromLatin1(item));
+    QComboBox* formatList = list("1176", formatBit);
+    QPushButton* setMode = button("1158");
+    modeGrid->addWidget(interfaceBit, 0, 0);
+    modeGrid->addWidget(interfaceList, 0, 1);
+    modeGrid->addWidget(formatBit, 1, 0);
+    modeGrid->addWidget(formatList, 1, 1);
+    modeGrid->addWidget(setMode, 2, 0, 1, 2);
+    modeGrid->setRowStretch(3, 1);
+
+    // Enable bits.
+    QGroupBox* enableGroup = group("1183");
+    auto* enableGrid = new QGridLayout(enableGroup);
+    QLabel* buzzerBit = label(nullptr, texts::kBit0Label);
+    QLabel* familyBit = label(nullptr, texts::kBit1Label);
+    QLabel* crcBit = label(nullptr, texts::kBit2Label);
+    QComboBox* buzzerList = list("1179", buzzerBit);
+    QComboBox* familyList = list("1177", familyBit);
+    QComboBox* crcList = list("1178", crcBit);
+    QPushButton* setEnable = button("1166");
+    enableGrid->addWidget(buzzerBit, 0, 0);
+    enableGrid->addWidget(buzzerList, 0, 1);
+    enableGrid->addWidget(familyBit, 1, 0);
+    enableGrid->addWidget(familyList, 1, 1);
+    enableGrid->addWidget(crcBit, 2, 0);
+    enableGrid->addWidget(crcList, 2, 1);
+    enableGrid->addWidget(setEnable, 3, 0, 1, 2);
+    enableGrid->setRowStretch(4, 1);
+
+    // End character.
+    QGroupBox* endCharGroup = group("1184");
+    auto* endCharGrid = new QGridLayout(endCharGroup);
+    QLabel* endCharCaption = label("1185");
+    endCharList_ = list("1180", endCharCaption);
+    for (const char* item : texts::kEndCharItems) endCharList_->addItem(QString::fromLatin1(item));
+    endCharLabel_ = label("1181");
+    endCharEdit_ = NamedControl(new QLineEdit(this), "1163");
+    endCharLabel_->setBuddy(endCharEdit_);
+    MakeHexEntryField(endCharEdit_);
+    // Showing and hiding the self-defined end character must not move the rest of the page.
+    for (QWidget* hiding : std::initializer_list<QWidget*>{endCharLabel_, endCharEdit_}) {
+        QSizePolicy policy = hiding->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        hiding->setSizePolicy(policy);
+    }
+    QPushButton* setEndChar = button("1165");
+    endCharGrid->addWidget(endCharCaption, 0, 0);
+    endCharGrid->addWidget(endCharList_, 0, 1);
+    endCharGrid->addWidget(endCharLabel_, 1, 0);
+    endCharGrid->addWidget(endCharEdit_, 1, 1);
+    endCharGrid->addWidget(setEndChar, 2, 0, 1, 2);
+    endCharGrid->setRowStretch(3, 1);
+
+    // Data filter.
+    QGroupBox* filterGroup = group("1186");
+    auto* filterGrid = new QGridLayout(filterGroup);
+    QLabel* filterStartCaption = label("1189");
+    QLabel* filterEndCaption = label("1190");
+    filterStartEdit_ = NamedControl(new QLineEdit(this), "1168");
+    filterEndEdit_ = NamedControl(new QLineEdit(this), "1169");
+    filterStartCaption->setBuddy(filterStartEdit_);
+    filterEndCaption->setBuddy(filterEndEdit_);
+    for (QLineEdit* edit : {filterStartEdit_, filterEndEdit_}) {
+        edit->setAlignment(Qt::AlignCenter);
+        MakeHexEntryField(edit);
+    }
+    QPushButton* setFilter = button("1170");
+    filterGrid->addWidget(filterStartCaption, 0, 0);
+    filterGrid->addWidget(filterStartEdit_, 0, 1);
+    filterGrid->addWidget(filterEndCaption, 1, 0);
+    filterGrid->addWidget(filterEndEdit_, 1, 1);
+    filterGrid->addWidget(setFilter, 2, 0, 1, 2);
+    filterGrid->setRowStretch(3, 1);
+
+    // Prefix and suffix.
+    QGroupBox* affixGroup = group("1187");
+    auto* affixGrid = new QGridLayout(affixGroup);
+    QLabel* prefixCaption = label("1191");
+    QLabel* suffixCaption = label("1192");
+    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
+        textFields_[i].edit = NamedControl(new QLineEdit(this), kTextRows[i].id);
+        new Utf8ByteLimit(textFields_[i].edit, static_cast<qsizetype>(kIButtonTextMax));
+        // A field the user edits no longer stands for the bytes read back into it.
+        connect(textFields_[i].edit, &QLineEdit::textEdited, this,
+                [this, i] { textFields_[i].readBackBytes.reset(); });
+    }
+    prefixCaption->setBuddy(textFields_[kPrefix].edit);
+    suffixCaption->setBuddy(textFields_[kSuffix].edit);
+    QPushButton* setAffix = button("1162");
+    affixGrid->addWidget(prefixCaption, 0, 0);
+    affixGrid->addWidget(textFields_[kPrefix].edit, 0, 1);
+    affixGrid->addWidget(suffixCaption, 1, 0);
+    affixGrid->addWidget(textFields_[kSuffix].edit, 1, 1);
+    affixGrid->addWidget(setAffix, 2, 0, 1, 2);
+    affixGrid->setRowStretch(3, 1);
+
+    // Withdraw text.
+    QGroupBox* withdrawGroup = group("1188");
+    auto* withdrawGrid = new QGridLayout(withdrawGroup);
+    QLabel* withdrawCaption = label(nullptr, texts::kWithdrawLabel);
+    withdrawCaption->setBuddy(textFields_[kWithdraw].edit);
+    QPushButton* setWithdraw = button("1167");
+    withdrawGrid->addWidget(withdrawCaption, 0, 0);
+    withdrawGrid->addWidget(textFields_[kWithdraw].edit, 0, 1);
+    withdrawGrid->addWidget(setWithdraw, 1, 0, 1, 2);
+    withdrawGrid->setRowStretch(2, 1);
+
+    // The whole-reader buttons.
+    QPushButton* detect = button("1157");
+    QPushButton* applyAll = button("1171");
+    QPushButton* restoreDefaults = button("1172");
+    QPushButton* readParams = button("1173");
+    QPushButton* deviceId = button("1174");
+    auto* commandRow = new QHBoxLayout;
+    for (QPushButton* each : {detect, applyAll, restoreDefaults, readParams, deviceId}) {
+        commandRow->addWidget(each);
+    }
+    commandRow->addStretch(1);
+
+    // The number display.
+    QLabel* hexCaption = label("1195");
+    numberLabel_ = NamedControl(new CLabel(this), "1196");
+    numberLabel_->setAlignment(Qt::AlignCenter);
+    numberLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    numberLabel_->setMinimumHeight(40);
+    hexCaption->setBuddy(numberLabel_);
+    QLabel* characterCaption = label("1197");
+    characterEdit_ = NamedControl(new QLineEdit(this), "1205");
+    characterCaption->setBuddy(characterEdit_);
+    auto* numberGrid = new QGridLayout;
+    numberGrid->addWidget(hexCaption, 0, 0);
+    numberGrid->addWidget(numberLabel_, 0, 1);
+    numberGrid->addWidget(characterCaption, 1, 0);
+    numberGrid->addWidget(characterEdit_, 1, 1);
+    numberGrid->setColumnStretch(1, 1);
+
+    auto* groups = new QGridLayout;
+    groups->addWidget(modeGroup, 0, 0);
+    groups->addWidget(enableGroup, 0, 1);
+    groups->addWidget(endCharGroup, 0, 2);
+    groups->addWidget(filterGroup, 1, 0);
+    groups->addWidget(affixGroup, 1, 1);
+    groups->addWidget(withdrawGroup, 1, 2);
+    for (int column = 0; column < 3; ++column) groups->setColumnStretch(column, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(groups);
+    layout->addLayout(commandRow);
+    layout->addLayout(numberGrid);
+    layout->addStretch(1);
+
+    // The keyboard goes through the groups as they are laid out, row by row (the text fields
+    // were created in block order).
+    setTabOrder(setFilter, textFields_[kPrefix].edit);
+    setTabOrder(textFields_[kPrefix].edit, textFields_[kSuffix].edit);
+    setTabOrder(textFields_[kSuffix].edit, setAffix);
+    setTabOrder(setAffix, textFields_[kWithdraw].edit);
+    setTabOrder(textFields_[kWithdraw].edit, setWithdraw);
+
+    connect(detect, &QPushButton::clicked, this, &CIBtnDlg::OnDetect);
+    connect(setMode, &QPushButton::clicked, this, &CIBtnDlg::OnSetMode);
+    connect(setEnable, &QPushButton::clicked, this, &CIBtnDlg::OnSetEnable);
+    connect(setEndChar, &QPushButton::clicked, this, &CIBtnDlg::OnSetEndChar);
+    connect(setFilter, &QPushButton::clicked, this, &CIBtnDlg::OnSetFilter);
+    connect(setWithdraw, &QPushButton::clicked, this, &CIBtnDlg::OnSetWithdraw);
+    connect(setAffix, &QPushButton::clicked, this, &CIBtnDlg::OnSetAffix);
+    connect(applyAll, &QPushButton::clicked, this, &CIBtnDlg::OnApplyAll);
+    connect(restoreDefaults, &QPushButton::clicked, this, &CIBtnDlg::OnRestoreDefaults);
+    connect(readParams, &QPushButton::clicked, this, &CIBtnDlg::OnReadParams);
+    connect(deviceId, &QPushButton::clicked, this, &CIBtnDlg::OnGetDeviceId);
+    connect(endCharList_, &QComboBox::activated, this, &CIBtnDlg::OnEndCharSelected);
+}
+
+void CIBtnDlg::OnInitDialog() {
+    // The language lists get their items with the first ApplyTexts; until then they are filled
+    // in English so that the selections below have items to select.
+    RefillComboBox(List("1176"), texts::kFormatItems, kUiEnglish);
+    RefillComboBox(List("1179"), texts::kBuzzerItems, kUiEnglish);
+    RefillComboBox(List("1177"), texts::kFamilyCodeItems, kUiEnglish);
+    RefillComboBox(List("1178"), texts::kCrcItems, kUiEnglish);
+
+    {
+        const QSignalBlocker quietBuzzer(List("1179"));
+        const QSignalBlocker quietFamily(List("1177"));
+        const QSignalBlocker quietCrc(List("1178"));
+        const QSignalBlocker quietInterface(List("1175"));
+        const QSignalBlocker quietFormat(List("1176"));
+        List("1179")->setCurrentIndex(1);
+        List("1177")->setCurrentIndex(1);
+        List("1178")->setCurrentIndex(1);
+        List("1175")->setCurrentIndex(0);
+        List("1176")->setCurrentIndex(0);
+    }
+
+    for (QLineEdit* edit : {endCharEdit_, filterStartEdit_, filterEndEdit_}) {
+        edit->setMaxLength(kIButtonHexDigits);
+    }
+    // The text fields' byte limit is kept by their Utf8ByteLimit.
+
+    {
+        const QSignalBlocker quiet(endCharList_);
+        endCharList_->setCurrentIndex(0);
+    }
+    ShowSelfDefinedEndChar(false);
+
+    filterStartEdit_->setText(QStringLiteral("00"));
+    filterEndEdit_->setText(QStringLiteral("FF"));
+
+    numberLabel_->ChangeFontHeight(kNumberFontHeight);
+    numberLabel_->ChangeFontWeight(kNumberFontWeight);
+    numberLabel_->ChangeTextColour(kFailureColour);
+    PaintCharacterColour();
+}
+
+void CIBtnDlg::ApplyTexts(UiLanguage language) {
+    ApplyCaptions(this, texts::kCaptions, language);
+    RefillComboBox(List("1176"), texts::kFormatItems, language);
+    RefillComboBox(List("1179"), texts::kBuzzerItems, language);
+    RefillComboBox(List("1177"), texts::kFamilyCodeItems, language);
+    RefillComboBox(List("1178"), texts::kCrcItems, language);
+    for (const CaptionEntry& entry : kAccessibleNames) {
+        if (QWidget* control = FindControl(this, QString::fromLatin1(entry.controlId))) {
+            control->setAccessibleName(Pick(entry.text, language));
+        }
+    }
+}
+
+// --- Block <-> controls --------------------------------------------------------------------------
+
+std::uint8_t CIBtnDlg::EndCharFromControls() const {
+    const int index = endCharList_->currentIndex();
+    if (index == kSelfDefinedIndex) return HexEditValue(endCharEdit_);
+    if (index < 0 || static_cast<std::size_t>(index) >= kEndCharOfItem.size()) return END_CHAR_NONE;
+    return kEndCharOfItem[static_cast<std::size_t>(index)];
+}
+
+QByteArray CIBtnDlg::TextFieldBytes(const TextField& field) const {
+    if (field.readBackBytes && field.edit->text() == field.readBackText) return *field.readBackBytes;
+    return field.edit->text().toUtf8();
+}
+
+IButtonParamBlock CIBtnDlg::ParamBlockFromControls() const {
+    IButtonParamBlock block;
+    for (const BitListRow& row : kBitLists) {
+        if (List(row.id)->currentIndex() > 0) block.*row.byte |= row.bit;
+    }
+    block.endChar = EndCharFromControls();
+    for (const HexEditRow& row : kHexEdits) {
+        block.*row.byte = HexEditValue(FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id)));
+    }
+    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
+        const QByteArray bytes =
+            CutUtf8(TextFieldBytes(textFields_[i]), static_cast<qsizetype>(kIButtonTextMax));
+        block.*kTextRows[i].length = static_cast<std::uint8_t>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), (block.*kTextRows[i].text).begin());
+    }
+    return block;
+}
+
+void CIBtnDlg::ShowParamBlock(const IButtonParamBlock& block) {
+    for (const BitListRow& row : kBitLists) {
+        QComboBox* box = List(row.id);
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex((block.*row.byte & row.bit) != 0 ? 1 : 0);
+    }
+
+    // Any byte that is not one of the fixed items is a self-defined end character.
+    int index = kSelfDefinedIndex;
+    for (int i = 0; i < static_cast<int>(kEndCharOfItem.size()); ++i) {
+        if (i != kSelfDefinedIndex && kEndCharOfItem[static_cast<std::size_t>(i)] == block.endChar) {
+            index = i;
+        }
+    }
+    const bool selfDefined = index == kSelfDefinedIndex;
+    {
+        const QSignalBlocker quiet(endCharList_);
+        endCharList_->setCurrentIndex(index);
+    }
+    if (selfDefined) {
+        ShowSelfDefinedEndChar(true);
+        endCharEdit_->setText(LowerHexByte(block.endChar));
+    }
+
+    for (const HexEditRow& row : kHexEdits) {
+        FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id))
+            ->setText(LowerHexByte(block.*row.byte));
+    }
+
+    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
+        const auto& field = block.*kTextRows[i].text;
+        // The text of the field up to its first zero; the length byte is not used.
+        const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+        const QByteArray bytes(reinterpret_cast<const char*>(field.data()),
+                               static_cast<qsizetype>(end - field.begin()));
+        TextField& shown = textFields_[i];
+        shown.readBackText = QString::fromUtf8(bytes);
+        shown.readBackBytes = bytes;
+        shown.edit->setText(shown.readBackText);
+    }
+}
+
+// --- The buttons ---------------------------------------------------------------------------------
+// Each runs as one command section: the worker is stopped, the entries are checked, the command
+// is exchanged and its outcome reported, and the worker is started again on every way out.
+
+const DeviceHandle& CIBtnDlg::Handle() const {
+    return MainWindow()->GetDeviceHandle();
+}
+
+void CIBtnDlg::Report(Result result, const texts::Outcome& outcome, const QString& successDetail) {
+    CTarselDemoDlg& window = *MainWindow();
+    if (result == RESULT_OK && !successDetail.isEmpty()) {
+        window.ShowSuccess(Pick(outcome.success, window.GetUiLanguage()) + successDetail);
+        return;
+    }
+    window.ReportOutcome(result, outcome.success, outcome.failure, FailureReport::StatusLineOnly);
+}
+
+bool CIBtnDlg::FailCheck(const BilingualText& message, QLineEdit* focus) {
+    MainWindow()->ShowFailure(Pick(message, MainWindow()->GetUiLanguage()));
+    if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool CIBtnDlg::CheckEndChar() {
+    if (endCharList_->currentIndex() != kSelfDefinedIndex) return true;
+    if (endCharEdit_->text().size() != kIButtonHexDigits) {
+        return FailCheck(texts::kEndCharMissing, endCharEdit_);
+    }
+    return true;
+}
+
+bool CIBtnDlg::CheckFilter() {
+    if (filterStartEdit_->text().size() != kIButtonHexDigits) {
+        return FailCheck(texts::kFilterStartMissing, filterStartEdit_);
+    }
+    if (filterEndEdit_->text().size() != kIButtonHexDigits) {
+        return FailCheck(texts::kFilterEndMissing, filterEndEdit_);
+    }
+    if (HexEditValue(filterStartEdit_) >= HexEditValue(filterEndEdit_)) {
+        return FailCheck(texts::kFilterOrder, nullptr);
+    }
+    return true;
+}
+
+void CIBtnDlg::OnDetect() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        std::array<std::uint8_t, kReaderInfoBufferSize> info{};
+        const Result result =
+            RunBlockingExchange([&] { return CMD_GET_READER_INFO(Handle(), info); });
+        // The reader's own text, shown as the status line shows it after a connect.
+        const auto* text = reinterpret_cast<const char*>(info.data());
+        Report(result, texts::kDetect,
+               QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, info.size()))));
+    });
+}
+
+void CIBtnDlg::OnSetMode() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        const std::uint8_t mode = ParamBlockFromControls().ibtnModeByte;
+        Report(RunBlockingExchange([&] { return CMD_IBTN_SET_MODE(Handle(), mode); }),
+               texts::kSetMode);
+    });
+}
+
+void CIBtnDlg::OnSetEnable() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        const std::uint8_t enable = ParamBlockFromControls().ibtnEnableByte;
+        Report(RunBlockingExchange([&] { return CMD_IBTN_SET_ENABLE(Handle(), enable); }),
+               texts::kSetEnable);
+    });
+}
+
+void CIBtnDlg::OnSetEndChar() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        if (!CheckEndChar()) return;
+        const std::uint8_t endChar = EndCharFromControls();
+        Report(RunBlockingExchange([&] { return CMD_IBTN_SET_END_CHAR(Handle(), endChar); }),
+               texts::kSetEndChar);
+    });
+}
+
+void CIBtnDlg::OnSetFilter() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        if (!CheckFilter()) return;
+        const std::uint8_t start = HexEditValue(filterStartEdit_);
+        const std::uint8_t end = HexEditValue(filterEndEdit_);
+        Report(RunBlockingExchange([&] { return CMD_IBTN_SET_FILTER(Handle(), start, end); }),
+               texts::kSetFilter);
+    });
+}
+
+// The single text commands send every byte of their fields; the field keeps a typed text within
+// 15 bytes, and the command refuses anything longer (a failure, nothing sent).
+void CIBtnDlg::OnSetWithdraw() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        const QByteArray text = TextFieldBytes(textFields_[kWithdraw]);
+        Report(RunBlockingExchange([&] {
+                   return CMD_IBTN_SET_WITHDRAW(
+                       Handle(), reinterpret_cast<const std::uint8_t*>(text.constData()),
+                       static_cast<std::uint32_t>(text.size()));
+               }),
+               texts::kSetWithdraw);
+    });
+}
+
+void CIBtnDlg::OnSetAffix() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        const QByteArray prefix = TextFieldBytes(textFields_[kPrefix]);
+        const QByteArray suffix = TextFieldBytes(textFields_[kSuffix]);
+        Report(RunBlockingExchange([&] {
+                   return CMD_IBTN_SET_AFFIX(
+                       Handle(), reinterpret_cast<const std::uint8_t*>(prefix.constData()),
+                       static_cast<std::uint32_t>(prefix.size()),
+                       reinterpret_cast<const std::uint8_t*>(suffix.constData()),
+                       static_cast<std::uint32_t>(suffix.size()));
+               }),
+               texts::kSetAffix);
+    });
+}
+
+void CIBtnDlg::OnApplyAll() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        // The end character is checked before the filter, so with both wrong only its message
+        // shows.
+        if (!CheckEndChar() || !CheckFilter()) return;
+        const IButtonParamBlock b = ParamBlockFromControls();
+        Report(RunBlockingExchange([&] {
+                   return CMD_IBTN_APPLY_ALL(Handle(), b.ibtnModeByte, b.ibtnEnableByte,
+                                             b.endChar, b.filterStart, b.filterEnd,
+                                             b.withdrawLength, b.withdrawText.data(),
+                                             b.prefixLength, b.suffixLength, b.prefixText.data(),
+                                             b.suffixText.data());
+               }),
+               texts::kApplyAll);
+    });
+}
+
+void CIBtnDlg::OnRestoreDefaults() {
+    // The controls keep what they show; a read-back shows the reader's defaults.
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        Report(RunBlockingExchange([&] { return CMD_IBTN_RESTORE_DEFAULTS(Handle()); }),
+               texts::kRestoreDefaults);
+    });
+}
+
+void CIBtnDlg::OnReadParams() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        IButtonParamBlock b;
+        IButtonTextBuffer withdraw{};
+        IButtonTextBuffer prefix{};
+        IButtonTextBuffer suffix{};
+        const Result result = RunBlockingExchange([&] {
+            return CMD_IBTN_READ_PARAMS(Handle(), &b.ibtnModeByte, &b.ibtnEnableByte, &b.endChar,
+                                        &b.reserved, &b.filterStart, &b.filterEnd,
+                                        &b.withdrawLength, &withdraw, &b.prefixLength,
+                                        &b.suffixLength, &prefix, &suffix);
+        });
+        // A failed read leaves every control as it was.
+        if (result == RESULT_OK) {
+            std::copy_n(withdraw.begin(), kIButtonTextMax, b.withdrawText.begin());
+            std::copy_n(prefix.begin(), kIButtonTextMax, b.prefixText.begin());
+            std::copy_n(suffix.begin(), kIButtonTextMax, b.suffixText.begin());
+            ShowParamBlock(b);
+        }
+        Report(result, texts::kReadParams);
+    });
+}
+
+void CIBtnDlg::OnGetDeviceId() {
+    RunWithWorkerStopped(*MainWindow(), [this] {
+        std::uint8_t idHigh = 0;
+        std::uint8_t idLow = 0;
+        const Result result = RunBlockingExchange([&] {
+            return CMD_GET_DEVICE_ID(Handle(), &idHigh, &idLow, kIButtonPageDeviceIdTimeoutMs);
+        });
+        Report(result, texts::kDeviceId,
+               QString::asprintf("%02X%02X", static_cast<unsigned>(idHigh),
+                                 static_cast<unsigned>(idLow)));
+    });
+}
+
+void CIBtnDlg::OnEndCharSelected(int index) {
+    // Only the self-defined entry shows; its text and the reader stay as they are.
+    ShowSelfDefinedEndChar(index == kSelfDefinedIndex);
+}
+
+void CIBtnDlg::ShowSelfDefinedEndChar(bool shown) {
+    endCharLabel_->setVisible(shown);
+    endCharEdit_->setVisible(shown);
+}
+
+// --- The number display --------------------------------------------------------------------------
+
+void CIBtnDlg::ShowIButtonNumber(std::uint8_t count, std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> number =
+        bytes.first(std::min<std::size_t>(count, bytes.size()));
+    QString hexText;
+    QString characterText;
+    for (const std::uint8_t byte : number) {
+        hexText += QString::asprintf("%02X ", static_cast<unsigned>(byte));
+        // Each byte is one Latin-1 character; a 1 is left out, and a 0 (the end of a
+        // zero-terminated text) adds nothing.
+        if (byte != 0 && byte != 1) characterText += QChar::fromLatin1(static_cast<char>(byte));
+    }
+
+    // Both displays change colour with every number, so a new touch of the same iButton can be
+    // told from the last one.
+    numberLabel_->ChangeTextColour(numbersShown % 2 == 0 ? kFailureColour : kSuccessColour);
+    numberLabel_->setText(hexText);
+    characterEdit_->setText(characterText);
+    characterColour_ = characterColour_ == kFailureColour ? kSuccessColour : kFailureColour;
+    PaintCharacterColour();
+    ++numbersShown;
+}
+
+void CIBtnDlg::PaintCharacterColour() {
+    QPalette colours = characterEdit_->palette();
+    colours.setColor(QPalette::Text, ToQColor(characterColour_));
+    characterEdit_->setPalette(colours);
+    characterEdit_->update();
 }
 
 }  // namespace tarsel

@@ -1,15 +1,39 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "app/page.h"
+#include "link/result.h"
+#include "protocol/ibutton_commands.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
 
 namespace tarsel {
 
-// Tab 2: the iButton page (dialog 138).
-//
-// PLACEHOLDER: its controls, caption table, iButton commands and number display come with the
-// iButton page's own issue; until then a number handed over is not shown.
+class CLabel;
+
+namespace ibtn_texts {
+struct Outcome;
+}
+
+// The wait for the device ID asked for from this page.
+inline constexpr std::uint32_t kIButtonPageDeviceIdTimeoutMs = 5000;
+// Length of the hexadecimal entries 1163, 1168 and 1169.
+inline constexpr int kIButtonHexDigits = 2;
+// The number display's font: 18-pixel characters, bold.
+inline constexpr int kNumberFontHeight = -18;
+inline constexpr int kNumberFontWeight = 700;
+
+// Tab 2: the iButton page (dialog 138). Configures the reader's iButton side one group at a time,
+// all at once, by read-back or back to the factory settings, and shows every iButton number the
+// listening worker hands over. Every outcome goes to the status line only, never to a box.
 class CIBtnDlg : public IButtonPageBase {
     Q_OBJECT
 
@@ -18,6 +42,76 @@ class CIBtnDlg : public IButtonPageBase {
 
     void ApplyTexts(UiLanguage language) override;
     void ShowIButtonNumber(std::uint8_t count, std::span<const std::uint8_t> bytes) override;
+
+    // The settings as the controls show them, in the block apply-all sends: reserved byte 0,
+    // each text cut to its first 15 bytes (never inside a character). Checks nothing: an empty
+    // self-defined end character gives 0.
+    IButtonParamBlock ParamBlockFromControls() const;
+    // Shows a settings block in the controls as a read-back does, sending nothing and running no
+    // handler. A text that is not UTF-8 shows replacement marks and goes back out byte for byte
+    // for as long as the user leaves its field alone.
+    void ShowParamBlock(const IButtonParamBlock& block);
+
+    // Numbers shown by every iButton page of this process; its parity picks the colour of the
+    // next number in 1196.
+    static std::uint32_t NumbersShown();
+    // The text colour of the character display 1205.
+    ColourValue CharacterColour() const { return characterColour_; }
+
+  private:
+    // A text field of the block (withdraw, prefix, suffix) and what a read-back put into it.
+    struct TextField {
+        QLineEdit* edit = nullptr;
+        // The bytes read back and the text they were shown as; used in place of the text while
+        // the field still shows exactly that and the user has not edited it since.
+        std::optional<QByteArray> readBackBytes;
+        QString readBackText;
+    };
+
+    void CreateControls();
+    void OnInitDialog();
+
+    // The outcome of a button on the status line: blue with the success text (followed by
+    // successDetail), or red with the failure text. Never a box.
+    void Report(Result result, const ibtn_texts::Outcome& outcome,
+                const QString& successDetail = QString());
+    const DeviceHandle& Handle() const;
+
+    void OnDetect();
+    void OnSetMode();
+    void OnSetEnable();
+    void OnSetEndChar();
+    void OnSetFilter();
+    void OnSetWithdraw();
+    void OnSetAffix();
+    void OnApplyAll();
+    void OnRestoreDefaults();
+    void OnReadParams();
+    void OnGetDeviceId();
+    void OnEndCharSelected(int index);
+
+    // Entry checks: each reports its failure (and moves the focus) and returns false.
+    bool CheckEndChar();
+    bool CheckFilter();
+    bool FailCheck(const BilingualText& message, QLineEdit* focus);
+
+    std::uint8_t EndCharFromControls() const;
+    QByteArray TextFieldBytes(const TextField& field) const;
+    void ShowSelfDefinedEndChar(bool shown);
+    void PaintCharacterColour();
+
+    QComboBox* List(const char* id) const;
+
+    QComboBox* endCharList_ = nullptr;
+    QLabel* endCharLabel_ = nullptr;
+    QLineEdit* endCharEdit_ = nullptr;
+    QLineEdit* filterStartEdit_ = nullptr;
+    QLineEdit* filterEndEdit_ = nullptr;
+    // Withdraw, prefix, suffix.
+    std::array<TextField, 3> textFields_{};
+    CLabel* numberLabel_ = nullptr;
+    QLineEdit* characterEdit_ = nullptr;
+    ColourValue characterColour_ = kFailureColour;
 };
 
 }  // namespace tarsel

@@ -73,6 +73,7 @@ enum class OpenError {
     None,
     NotFound,
     AccessDenied,  // the node exists but this user may not open it for reading and writing
+    HeldBySystem,  // a keyboard or mouse interface, which the system keeps for its own input
     Other,
 };
 

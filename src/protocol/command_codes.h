@@ -57,7 +57,8 @@ inline constexpr std::size_t kMsrReplyBuffer = 30;
 inline constexpr std::size_t kIButtonReplyBuffer = 50;
 inline constexpr std::size_t kIButtonParamsReplyBuffer = 150;
 
-inline constexpr CommandInfo GetVersion{code::CMD_GET_VERSION, 3, kLongTimeoutMs, kMsrReplyBuffer};
+// The two text commands receive into a buffer sized from the caller's text buffer instead.
+inline constexpr CommandInfo GetVersion{code::CMD_GET_VERSION, 3, kLongTimeoutMs, 0};
 inline constexpr CommandInfo SetInterface{code::CMD_SET_INTERFACE, 4, kShortTimeoutMs, kMsrReplyBuffer};
 inline constexpr CommandInfo SetTrackOutput{code::CMD_SET_TRACK_OUTPUT, 11, kShortTimeoutMs, kMsrReplyBuffer};
 inline constexpr CommandInfo SetBeep{code::CMD_SET_BEEP, 5, kShortTimeoutMs, kMsrReplyBuffer};
@@ -74,7 +75,7 @@ inline constexpr CommandInfo ReadParams{code::CMD_READ_PARAMS, 3, kShortTimeoutM
 inline constexpr CommandInfo ReadCard{code::CMD_READ_CARD, 3, kShortTimeoutMs, 0};
 // The device-ID wait is the caller's.
 inline constexpr CommandInfo GetDeviceId{code::CMD_GET_DEVICE_ID, 3, 0, kIButtonReplyBuffer};
-inline constexpr CommandInfo GetReaderInfo{code::CMD_GET_READER_INFO, 3, kLongTimeoutMs, kIButtonReplyBuffer};
+inline constexpr CommandInfo GetReaderInfo{code::CMD_GET_READER_INFO, 3, kLongTimeoutMs, 0};
 inline constexpr CommandInfo IbtnSetMode{code::CMD_IBTN_SET_MODE, 4, kLongTimeoutMs, kIButtonReplyBuffer};
 inline constexpr CommandInfo IbtnSetAffix{code::CMD_IBTN_SET_AFFIX, 35, kShortTimeoutMs, kIButtonReplyBuffer};
 inline constexpr CommandInfo IbtnSetEndChar{code::CMD_IBTN_SET_END_CHAR, 4, kLongTimeoutMs, kIButtonReplyBuffer};

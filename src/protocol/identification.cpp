@@ -8,12 +8,16 @@ namespace tarsel {
 namespace {
 
 Result ReadText(const DeviceHandle& handle, const CommandInfo& info, std::span<std::uint8_t> text) {
+    // The last byte of the caller's buffer stays zero, so the text stays zero-terminated.
+    const std::size_t room = text.empty() ? 0 : text.size() - 1;
+    // The reply buffer follows the caller's text buffer: a text the caller can hold is taken
+    // whole, and only a longer one is refused (never cut, never written past the buffer).
+    CommandInfo sized = info;
+    sized.replyBufferSize = kReplyPayloadOffset + room;
     ReplyFrame reply;
-    const Result result = RunCommand(handle, CommandFrame(info), info, reply);
+    const Result result = RunCommand(handle, CommandFrame(sized), sized, reply);
     if (result != RESULT_OK) return result;
     const auto payload = reply.Payload();
-    // Leave the last byte of the caller's buffer alone, so the text stays zero-terminated.
-    const std::size_t room = text.empty() ? 0 : text.size() - 1;
     std::copy_n(payload.begin(), std::min(payload.size(), room), text.begin());
     return RESULT_OK;
 }

@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -283,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "packaging/70-tarsel-demo.rules（见 README）"},
         // Not a permission problem, or not a reader: the advice stays as it is.
         AccessCase{"OtherFailure", {{"sim:3", 0x5131, 0x2007, OpenError::Other}}, kEnglish, ""},
+        // A reader whose only interface is a keyboard: no udev rule would help.
+        AccessCase{"KeyboardInterfaceOfAReader",
+                   {{"sim:3", 0x5131, 0x2007, OpenError::HeldBySystem}},
+                   kEnglish,
+                   ""},
         AccessCase{
             "KeyboardDenied", {{"sim:5", 0x046D, 0xC52B, OpenError::AccessDenied}}, kEnglish, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -360,6 +367,35 @@ TEST_F(ConnectionTest, PlugInOfAKnownReaderWhileOneIsOpenShowsTheInfoBox) {
     EXPECT_EQ(dialogs_->Calls()[0].caption, "info");
     EXPECT_TRUE(window_->GetDeviceHandle() == handle);
     EXPECT_THAT(sim_->Reader("sim:hid2")->ReceivedFrames(), IsEmpty());
+}
+
+TEST_F(ConnectionTest, RemovalDuringTheSelectionDialogLeavesTheReaderOpenedInItOpen) {
+    Plug("sim:a", 0x0483, 0x572B);
+    Plug("sim:b", 0x0483, 0x572B);
+    Plug("sim:c", 0x0483, 0x572B);
+    bool dialogSeen = false;
+    QTimer::singleShot(0, window_.get(), [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        dialogSeen = dialog != nullptr;
+        if (dialog == nullptr) return;
+        // A reader leaves while the dialog is open; its removal waits for the dialog.
+        sim_->Unplug("sim:c");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_->DeviceChangePending(); }, kWaitMs));
+        // The user opens the first line.
+        QTest::mouseClick(FindControl(dialog, QStringLiteral("1201")), Qt::LeftButton);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    Click("1002");
+    ASSERT_TRUE(dialogSeen);
+    ASSERT_TRUE(window_->IsReaderOpen());
+    const DeviceHandle opened = window_->GetDeviceHandle();
+
+    ASSERT_TRUE(Settled([] { return true; }));
+    EXPECT_TRUE(window_->GetDeviceHandle() == opened);
+    EXPECT_TRUE(window_->IsListenWorkerRunning());
+    EXPECT_EQ(sim_->OpenPortCount(), 1);
+    EXPECT_EQ(window_->StatusLine()->text(), U(kInfoText));
+    EXPECT_THAT(dialogs_->Calls(), IsEmpty());
 }
 
 TEST_F(ConnectionTest, NotificationsAreActedOnAfterTheSettleTimeAndOnlyForKnownNames) {

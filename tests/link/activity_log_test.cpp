@@ -1,15 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "link/activity_log.h"
 #include "support/scripted_port.h"
@@ -126,6 +130,40 @@ TEST_F(ActivityLogTest, TwoProcessesAppendingAtOnceNeverTearAnEntry) {
     const auto count = std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator());
     EXPECT_EQ(count, 2 * kEntriesPerWriter);
     EXPECT_EQ(text.size(), static_cast<std::size_t>(2 * kEntriesPerWriter) * (2 + 20 + 700));
+}
+
+TEST_F(ActivityLogTest, AnEntryIsStampedWhenItsWriterHasTheLockNotBefore) {
+    LogSetFile("waiting.log");
+    const std::string path = exeDir.Path() + "/waiting.log";
+    // Another process's writer holds the lock for a while.
+    const int other = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::thread writer([] { LogWrite("%s", "late"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto released = std::chrono::system_clock::now();
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    writer.join();
+
+    const std::string text = test::ReadFile(path);
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "\r\n[%d-%d %d:%d:%d_%d]late", &month, &day, &hour,
+                          &minute, &second, &millisecond),
+              6)
+        << text;
+    const std::time_t releasedSeconds = std::chrono::system_clock::to_time_t(released);
+    std::tm local{};
+    localtime_r(&releasedSeconds, &local);
+    constexpr long kDayMs = 24L * 3600 * 1000;
+    const long releasedMs =
+        ((local.tm_hour * 60L + local.tm_min) * 60 + local.tm_sec) * 1000 +
+        std::chrono::duration_cast<std::chrono::milliseconds>(released.time_since_epoch()).count() %
+            1000;
+    const long stampedMs = ((hour * 60L + minute) * 60 + second) * 1000 + millisecond;
+    // Not before the release (a stamp from before the wait would be ~300 ms earlier), across
+    // midnight too.
+    EXPECT_LT((stampedMs - releasedMs + kDayMs) % kDayMs, 200) << text;
 }
 
 }  // namespace

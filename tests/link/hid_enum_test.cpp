@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/hid_host_registry.h"
@@ -27,10 +29,12 @@ public:
     Paths listed;
     std::map<std::string, Interface> interfaces;
     int openPorts = 0;
+    std::function<void()> beforeFirstOpen;
 
     std::vector<std::string> EnumeratePaths() override { return listed; }
 
     OpenResult Open(const std::string& path) override {
+        if (beforeFirstOpen) std::exchange(beforeFirstOpen, nullptr)();
         const auto found = interfaces.find(path);
         if (found == interfaces.end()) return {nullptr, OpenError::NotFound};
         if (!found->second.opens) return {nullptr, OpenError::AccessDenied};
@@ -104,6 +108,13 @@ TEST_F(HidEnumDevicesTest, MatchesOnlyTheProductFirstAndWithinSixteenBits) {
     EXPECT_EQ(HidEnumDevices(0x12007, 0x5131), Paths{});
     EXPECT_EQ(HidEnumDevices(0x2007, 0x15131), Paths{});
     EXPECT_EQ(HidEnumDevices(-1, -1), Paths{});
+}
+
+TEST_F(HidEnumDevicesTest, TheWholeWalkStaysOnTheHostItBeganWith) {
+    // Another host is chosen while the walk is under way.
+    host->beforeFirstOpen = [] { UseHidHost(std::make_shared<TableHost>()); };
+    EXPECT_EQ(HidEnumDevices(0x2007, 0x5131), (Paths{"/dev/hidraw4", "/dev/hidraw2"}));
+    EXPECT_EQ(host->openPorts, 0);
 }
 
 TEST(HidEnumDevicesWithoutHost, FindsNothing) {

@@ -187,6 +187,8 @@ TEST_F(HidTransactTest, RefusesDevicesItCannotServeBeforeWritingAnything) {
         {"capabilities unreadable", kShortReports, false},
         {"numbered reports (output layout does not match)", HidCaps{9, 9, false}, true},
         {"input reports longer than the 128-byte report buffer", HidCaps{200, 9, true}, true},
+        // The second byte of the length field would only come with the next report.
+        {"input reports too short for the length field", HidCaps{2, 9, true}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +234,27 @@ TEST_F(HidTransactTest, RestOfARefusedReplyIsDroppedAndTheNextExchangeWorks) {
     port->QueueInput({0x00, 0x00, 0x02, 0x30, 0x59, 0, 0, 0, 0});
     ASSERT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_OK);
     EXPECT_THAT(Bytes(small.begin(), small.begin() + replyLength), ElementsAreArray(Bytes{0x00, 0x02, 0x30, 0x59}));
+}
+
+TEST_F(HidTransactTest, RefusedReplyWhollyInItsFirstReportLeavesTheNextReportAlone) {
+    auto port = MakePort(kLongReports);
+    // Announces 38 bytes, more than the 30-byte buffer, and the one 65-byte report holds them all.
+    port->QueueInput(Concat({{0x00, 0x00, 0x24, 0x30, 0x59}, Bytes(34, 0x41), Zeros(26)}));
+    // A swipe arriving right after it.
+    const Bytes swipe = Concat({{0x00, 0x00, 0x06, 0x41, 0x59, 0x00, 0x00, 0x00, 0x01}, Zeros(56)});
+    port->QueueInput(swipe);
+    Bytes small(30, 0xEE);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 5000), RESULT_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(port->ReadCount(), 1);
+    EXPECT_THAT(small, Each(0xEE));
+
+    Bytes next(128, 0);
+    const ReadResult read = handle->ReadReport(next, std::chrono::milliseconds(0));
+    ASSERT_EQ(read.status, IoStatus::Ok);
+    EXPECT_THAT(Bytes(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(read.length)),
+                ElementsAreArray(swipe));
 }
 
 TEST_F(HidTransactTest, DeviceVanishingMidExchangeFailsAtOnce) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "link/activity_log.h"
 #include "link/hid_device.h"
@@ -67,6 +69,37 @@ TEST_P(IdentificationTest, ReadsVersionTextAndInfoText) {
     ASSERT_EQ(CMD_GET_READER_INFO(handle, text), RESULT_OK);
     EXPECT_STREQ(reinterpret_cast<const char*>(text.data()), "reader info");
     EXPECT_THAT(FirstFrameWritten(), ElementsAre(0x00, 0x01, 0x50));
+}
+
+TEST_P(IdentificationTest, TakesEveryTextTheCallersBufferHoldsAndRefusesLongerOnes) {
+    struct Case {
+        const char* name;
+        Result (*command)(const DeviceHandle&, std::span<std::uint8_t>);
+        std::size_t textLength;
+        std::size_t bufferSize;
+        Result expected;
+    };
+    const Case cases[] = {
+        {"a 27-character version", CMD_GET_VERSION, 27, 200, RESULT_OK},
+        {"a 60-character reader information", CMD_GET_READER_INFO, 60, 200, RESULT_OK},
+        {"199 characters and the terminating zero fill 200 bytes", CMD_GET_VERSION, 199, 200, RESULT_OK},
+        {"200 characters leave no room for the zero", CMD_GET_READER_INFO, 200, 200, RESULT_FAILED},
+        {"a smaller buffer still refuses a longer text", CMD_GET_VERSION, 27, 20, RESULT_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string sent;
+        for (std::size_t i = 0; i < c.textLength; ++i) sent += static_cast<char>('A' + i % 26);
+        reader->SetVersionText(sent);
+        reader->SetReaderInfoText(sent);
+        std::vector<std::uint8_t> text(c.bufferSize, 0);
+        ASSERT_EQ(c.command(handle, text), c.expected);
+        if (c.expected == RESULT_OK) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data())), sent);
+        } else {
+            EXPECT_THAT(text, Each(0x00));
+        }
+    }
 }
 
 TEST_P(IdentificationTest, ReadsTheDeviceIdHighByteFirst) {

@@ -45,7 +45,49 @@ std::optional<DeviceIds> IdsFromHidDeviceName(std::string_view name) {
     return DeviceIds{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product)};
 }
 
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Whether name is an interface of the USB device called device: "<device>:<config>.<interface>".
+bool IsInterfaceOf(std::string_view name, std::string_view device) {
+    if (device.empty() || name.size() <= device.size() || name.substr(0, device.size()) != device) {
+        return false;
+    }
+    name.remove_prefix(device.size());
+    if (!TakeChar(name, ':')) return false;
+    const std::size_t dot = name.find('.');
+    return dot != std::string_view::npos && AllDigits(name.substr(0, dot)) &&
+           AllDigits(name.substr(dot + 1));
+}
+
+// The last component of a path and the path before it.
+std::string_view LastComponent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view Parent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
 }  // namespace
+
+std::string_view UsbDeviceOfDevpath(std::string_view devpath) {
+    // Up to the nearest HID device, as for its IDs; above it the interface, above that the device.
+    std::string_view hid = devpath;
+    while (!hid.empty() && !IdsFromHidDeviceName(LastComponent(hid))) hid = Parent(hid);
+    if (hid.empty()) return devpath;
+    const std::string_view interface = Parent(hid);
+    const std::string_view device = Parent(interface);
+    if (!IsInterfaceOf(LastComponent(interface), LastComponent(device))) return devpath;
+    return device;
+}
 
 std::optional<DeviceIds> IdsFromDevpath(std::string_view devpath) {
     // The nearest HID device above the node is the one that owns it.

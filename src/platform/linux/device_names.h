@@ -19,6 +19,12 @@ struct DeviceIds {
 // it, so the IDs can be read even after the device left sysfs, as on removal.
 std::optional<DeviceIds> IdsFromDevpath(std::string_view devpath);
 
+// The devpath of the USB device that a hidraw node belongs to: the parent of the USB interface
+// ("1-2:1.0") that holds the node's HID device, so that every interface of one reader names the
+// same device. A node not on a USB interface (Bluetooth, uhid) is a device of its own: its
+// devpath comes back unchanged. Needs nothing but the path, so it also works on removal.
+std::string_view UsbDeviceOfDevpath(std::string_view devpath);
+
 // The IDs of a HID device's HID_ID property, "BBBB:VVVVVVVV:PPPPPPPP".
 std::optional<DeviceIds> IdsFromHidId(std::string_view hidId);
 

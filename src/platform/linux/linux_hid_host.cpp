@@ -6,6 +6,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,13 @@ OpenResult LinuxHidHost::Open(const std::string& path) {
     }
     auto port = LinuxHidPort::Adopt(fd, version);
     if (!port) return {nullptr, OpenError::Other};
+    // A keyboard or mouse interface belongs to the system's input handling: it never carries the
+    // reader's commands (a reader in keyboard mode has a separate custom interface for them), and
+    // hidraw would hand out whatever the user types on it.
+    if (port->ServesKeyboardOrMouse()) {
+        port->Close();
+        return {nullptr, OpenError::HeldBySystem};
+    }
     return {std::move(port), OpenError::None};
 }
 
@@ -177,17 +185,26 @@ void LinuxHidHost::TakeUeventLocked(udev_device* device) {
     const char* nodeText = udev_device_get_devnode(device);
     if (action == nullptr || nodeText == nullptr) return;
     const std::string node = nodeText;
+    // Taken from the event's own path, which a removal still carries when sysfs does not.
+    const char* devpath = udev_device_get_devpath(device);
+    const std::string owner =
+        devpath != nullptr ? std::string(linux_hid::UsbDeviceOfDevpath(devpath)) : node;
 
     if (std::strcmp(action, "add") == 0) {
         std::string name = LiveDeviceNameLocked(device, node);
         if (name.empty()) return;
         knownNames_[node] = name;
-        pending_.push_back({DeviceEventKind::Arrival, std::move(name), node,
-                            std::chrono::steady_clock::now() + kArrivalGrace});
+        goneDevices_.erase(owner);
+        const auto [present, arrived] = devices_.try_emplace(owner, PresentDevice{name, {}});
+        present->second.nodes.insert(node);
+        // A further interface of a device already announced: the arrival waits for it too.
+        if (arrived) {
+            pending_.push_back({DeviceEventKind::Arrival, std::move(name), owner,
+                                std::chrono::steady_clock::now() + kArrivalGrace});
+        }
     } else if (std::strcmp(action, "remove") == 0) {
         // sysfs no longer holds the device: only the event's own path and what was seen
         // earlier can tell which device it was.
-        const char* devpath = udev_device_get_devpath(device);
         const auto ids = devpath != nullptr ? linux_hid::IdsFromDevpath(devpath) : std::nullopt;
         std::string name;
         if (ids) {
@@ -196,14 +213,29 @@ void LinuxHidHost::TakeUeventLocked(udev_device* device) {
             name = known->second;
         }
         knownNames_.erase(node);
-        // An arrival still waiting for its node will never see it open.
-        std::erase_if(pending_, [&node](const PendingEvent& event) {
-            return event.kind == DeviceEventKind::Arrival && event.node == node;
+        if (auto present = devices_.find(owner); present != devices_.end()) {
+            present->second.nodes.erase(node);
+            // The device is still there as long as one of its interfaces is.
+            if (!present->second.nodes.empty()) return;
+            name = std::move(present->second.name);
+            devices_.erase(present);
+        } else if (!goneDevices_.insert(owner).second) {
+            return;  // another node of a device whose removal went out already
+        }
+        // An arrival still waiting for its nodes will never see them open.
+        std::erase_if(pending_, [&owner](const PendingEvent& event) {
+            return event.kind == DeviceEventKind::Arrival && event.device == owner;
         });
         if (!name.empty()) {
-            pending_.push_back({DeviceEventKind::Removal, std::move(name), node, {}});
+            pending_.push_back({DeviceEventKind::Removal, std::move(name), owner, {}});
         }
     }
+}
+
+bool LinuxHidHost::DeviceUsableLocked(const std::string& device) const {
+    const auto present = devices_.find(device);
+    if (present == devices_.end()) return true;
+    return std::all_of(present->second.nodes.begin(), present->second.nodes.end(), CanOpen);
 }
 
 std::vector<DeviceEvent> LinuxHidHost::TakeDeviceEvents() {
@@ -226,7 +258,7 @@ std::vector<DeviceEvent> LinuxHidHost::TakeDeviceEvents() {
     while (!pending_.empty()) {
         PendingEvent& front = pending_.front();
         if (front.kind == DeviceEventKind::Arrival && now < front.deadline &&
-            !CanOpen(front.node)) {
+            !DeviceUsableLocked(front.device)) {
             break;
         }
         events.push_back({front.kind, std::move(front.name)});

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,16 @@ namespace tarsel {
 // The machine's hidraw interfaces, found through libudev, and their hot-plug events from a udev
 // monitor.
 //
-// An arrival is reported only once its node can be opened for reading and writing (udev may
-// still be applying the access rule when the event comes), or once kArrivalGrace has passed, so
-// that a node that never becomes usable still shows up. Until then the arrival, and every event
-// after it, waits; a timer behind EventDescriptor() brings the caller back to look again.
-// A removal is named from the uevent alone, since the device has left sysfs by then.
+// Events are per USB device, not per interface: a reader with two HID interfaces (two hidraw
+// nodes) is one arrival when it is plugged in and one removal when it leaves, named after the
+// node seen first. A device not on USB counts each node as a device of its own.
+//
+// An arrival is reported only once the device's nodes can be opened for reading and writing
+// (udev may still be applying the access rule when the event comes), or once kArrivalGrace has
+// passed, so that a node that never becomes usable still shows up. Until then the arrival, and
+// every event after it, waits; a timer behind EventDescriptor() brings the caller back to look
+// again. A removal is named from the uevent alone, since the device has left sysfs by then; it is
+// reported when the device's last node has gone.
 class LinuxHidHost final : public HidHost {
 public:
     static constexpr std::chrono::milliseconds kArrivalGrace{1000};
@@ -37,7 +43,8 @@ public:
     // /dev/hidrawN nodes in udev's enumeration order.
     std::vector<std::string> EnumeratePaths() override;
     // Opens read-write, non-blocking. Denied permission becomes OpenError::AccessDenied, a
-    // missing node or device OpenError::NotFound.
+    // missing node or device OpenError::NotFound, and a keyboard, keypad or mouse interface
+    // (told by its report descriptor) OpenError::HeldBySystem.
     OpenResult Open(const std::string& path) override;
     int EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
@@ -49,13 +56,20 @@ private:
     struct PendingEvent {
         DeviceEventKind kind;
         std::string name;
-        std::string node;
+        std::string device;  // the key of devices_
         std::chrono::steady_clock::time_point deadline;
+    };
+
+    // A device seen arriving, with its nodes present now.
+    struct PresentDevice {
+        std::string name;  // the name its arrival carried
+        std::set<std::string> nodes;
     };
 
     std::string LiveDeviceNameLocked(udev_device* device, const std::string& node);
     std::uint16_t VersionOfDeviceLocked(udev_device* device);
     void TakeUeventLocked(udev_device* device);
+    bool DeviceUsableLocked(const std::string& device) const;
     std::uint16_t VersionOfNodeLocked(const std::string& path);
     void ArmRetryTimerLocked(bool armed);
 
@@ -67,6 +81,12 @@ private:
     std::deque<PendingEvent> pending_;
     // Names of the nodes seen present, for a removal whose path does not tell the IDs.
     std::map<std::string, std::string> knownNames_;
+    // Devices by their devpath (a USB device's, else the node's own), from their arrival until
+    // their last node has gone.
+    std::map<std::string, PresentDevice> devices_;
+    // Devices present before this host watched, whose removal has been reported at their first
+    // node to go: the other nodes of the same device report nothing more.
+    std::set<std::string> goneDevices_;
 };
 
 }  // namespace tarsel

@@ -161,6 +161,13 @@ std::optional<HidCaps> LinuxHidPort::Capabilities() {
     return caps;
 }
 
+bool LinuxHidPort::ServesKeyboardOrMouse() {
+    Call call(*this);
+    if (!call) return false;
+    const auto layout = Layout();
+    return layout && layout->keyboardOrMouse;
+}
+
 std::optional<HidAttributes> LinuxHidPort::Attributes() {
     Call call(*this);
     if (!call) return std::nullopt;

@@ -36,6 +36,10 @@ public:
                           CancelToken* cancel = nullptr) override;
     void Close() override;
 
+    // The interface is a keyboard, keypad or mouse by its report descriptor. False when the
+    // descriptor cannot be read.
+    bool ServesKeyboardOrMouse();
+
 private:
     class Call;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tarsel::linux_hid {
 namespace {
@@ -19,16 +20,30 @@ constexpr std::uint8_t kTagFeature = 0xB;
 constexpr std::uint8_t kTagEndCollection = 0xC;
 
 // Global item tags.
+constexpr std::uint8_t kTagUsagePage = 0x0;
 constexpr std::uint8_t kTagReportSize = 0x7;
 constexpr std::uint8_t kTagReportId = 0x8;
 constexpr std::uint8_t kTagReportCount = 0x9;
 constexpr std::uint8_t kTagPush = 0xA;
 constexpr std::uint8_t kTagPop = 0xB;
 
+// Local item tags.
+constexpr std::uint8_t kTagUsage = 0x0;
+
+// Collection kinds (the Collection item's data).
+constexpr std::uint32_t kApplicationCollection = 0x01;
+
+// Usages, as usage page << 16 | usage ID: what the system keeps for its own input.
+constexpr std::uint32_t kUsageMouse = 0x0001'0002;
+constexpr std::uint32_t kUsageKeyboard = 0x0001'0006;
+constexpr std::uint32_t kUsageKeypad = 0x0001'0007;
+
 constexpr std::size_t kReportIdCount = 256;
 
-// The global items that decide report sizes; Push and Pop save and restore them as a whole.
+// The global items that decide report sizes and usages; Push and Pop save and restore them as a
+// whole.
 struct Globals {
+    std::uint32_t usagePage = 0;
     std::uint32_t reportSize = 0;
     std::uint32_t reportCount = 0;
     std::uint8_t reportId = 0;
@@ -63,6 +78,11 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
     int collectionDepth = 0;
     Globals globals;
     bool usesReportIds = false;
+    bool keyboardOrMouse = false;
+    // The first Usage since the last main item: the one a collection takes. A four-byte Usage
+    // carries its own usage page.
+    std::optional<std::uint32_t> firstUsage;
+    bool firstUsageExtended = false;
 
     auto fail = [&result](DescriptorError error) {
         result.error = error;
@@ -94,6 +114,9 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
 
         if (type == kGlobal) {
             switch (tag) {
+                case kTagUsagePage:
+                    globals.usagePage = value & 0xFFFF;
+                    break;
                 case kTagReportSize:
                     if (value > kMaxReportSizeBits)
                         return fail(DescriptorError::ReportSizeTooLarge);
@@ -137,6 +160,15 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
                     if (collectionDepth == kMaxCollectionDepth) {
                         return fail(DescriptorError::StackOverflow);
                     }
+                    if (collectionDepth == 0 && value == kApplicationCollection && firstUsage) {
+                        const std::uint32_t usage =
+                            firstUsageExtended ? *firstUsage
+                                               : globals.usagePage << 16 | (*firstUsage & 0xFFFF);
+                        if (usage == kUsageKeyboard || usage == kUsageKeypad ||
+                            usage == kUsageMouse) {
+                            keyboardOrMouse = true;
+                        }
+                    }
                     ++collectionDepth;
                     break;
                 case kTagEndCollection:
@@ -153,9 +185,14 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
                 total += static_cast<std::uint64_t>(globals.reportSize) * globals.reportCount;
                 if (total > kMaxReportBytes * 8) return fail(DescriptorError::ReportTooLong);
             }
+            // Local items last until the next main item.
+            firstUsage.reset();
+        } else if (type == kLocal && tag == kTagUsage && !firstUsage) {
+            firstUsage = value;
+            firstUsageExtended = dataSize == 4;
         }
-        // Local items (usages, designators, strings, delimiters) and reserved items carry no
-        // size information.
+        // Other local items (usage ranges, designators, strings, delimiters) and reserved items
+        // carry nothing the layout needs.
     }
 
     if (collectionDepth != 0) return fail(DescriptorError::UnbalancedCollection);
@@ -167,6 +204,7 @@ DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor) 
     result.layout.outputReportLength = LengthWithIdByte(longest(bits[kOutputKind]));
     result.layout.featureReportLength = LengthWithIdByte(longest(bits[kFeatureKind]));
     result.layout.usesReportIds = usesReportIds;
+    result.layout.keyboardOrMouse = keyboardOrMouse;
     return result;
 }
 

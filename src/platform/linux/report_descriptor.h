@@ -16,6 +16,9 @@ struct ReportLayout {
     // The descriptor numbers its reports (a Report ID item occurs). Such a device puts its own
     // ID in byte 0 of every report, so reports with ID 0 do not fit it.
     bool usesReportIds = false;
+    // A top-level application collection is a keyboard, a keypad or a mouse (Generic Desktop
+    // usages 6, 7 and 2): an interface that carries the user's typing or pointing.
+    bool keyboardOrMouse = false;
 };
 
 enum class DescriptorError {
@@ -48,9 +51,9 @@ inline constexpr std::uint64_t kMaxReportBytes = 16384;
 inline constexpr int kMaxPushDepth = 16;
 inline constexpr int kMaxCollectionDepth = 64;
 
-// Walks the items of a report descriptor and sums the report sizes per report ID and kind. Never
-// reads outside descriptor, whatever it holds. Long items are skipped; reserved and unknown items
-// are ignored.
+// Walks the items of a report descriptor, sums the report sizes per report ID and kind, and notes
+// what its top-level application collections are. Never reads outside descriptor, whatever it
+// holds. Long items are skipped; reserved and unknown items are ignored.
 DescriptorParse ParseReportDescriptor(std::span<const std::uint8_t> descriptor);
 
 }  // namespace tarsel::linux_hid

@@ -39,6 +39,31 @@ TEST(DeviceNames, NamesFromTheDevicePath) {
     }
 }
 
+TEST(DeviceNames, EveryInterfaceOfAUsbDeviceBelongsToThatDevice) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:5131:2007.0001/hidraw/hidraw3",
+         "/devices/pci0000:00/0000:00:14.0/usb1/1-2"},
+        {"/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:5131:2007.0002/hidraw/hidraw4",
+         "/devices/pci0000:00/0000:00:14.0/usb1/1-2"},
+        // Behind a hub.
+        {"/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4/3-1.4:1.0/0003:0483:572B.000A/hidraw/"
+         "hidraw0",
+         "/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4"},
+        // Not on USB, or not laid out as a USB interface: the node is a device of its own.
+        {"/devices/virtual/misc/uhid/0005:046D:B33D.0007/hidraw/hidraw2",
+         "/devices/virtual/misc/uhid/0005:046D:B33D.0007/hidraw/hidraw2"},
+        {"/devices/virtual/odd-hid/hidraw/hidraw9", "/devices/virtual/odd-hid/hidraw/hidraw9"},
+        {"/devices/usb1/1-3/1-2:1.0/0003:5131:2007.0001/hidraw/hidraw3",
+         "/devices/usb1/1-3/1-2:1.0/0003:5131:2007.0001/hidraw/hidraw3"},
+        {"/devices/usb1/1-2/1-2:1/0003:5131:2007.0001/hidraw/hidraw3",
+         "/devices/usb1/1-2/1-2:1/0003:5131:2007.0001/hidraw/hidraw3"},
+        {"", ""},
+    };
+    for (const auto& [devpath, device] : cases) {
+        EXPECT_EQ(UsbDeviceOfDevpath(devpath), device) << devpath;
+    }
+}
+
 TEST(DeviceNames, NamesFromTheHidIdProperty) {
     const auto reader = IdsFromHidId("0003:00005131:00002007");
     ASSERT_TRUE(reader);

@@ -4,14 +4,18 @@
 #include <gmock/gmock.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/tarsel_demo_dlg.h"
 #include "link/activity_log.h"
 #include "link/hid_host_registry.h"
+#include "pages/hid_list_dlg.h"
 #include "pages/main_window_pages.h"
 #include "platform/linux/linux_hid_host.h"
 #include "support/recording_dialogs.h"
@@ -55,6 +59,22 @@ class LinuxConnectionTest : public ::testing::Test {
         if (!logDir_.empty()) std::filesystem::remove_all(logDir_);
     }
 
+    // Counts every device selection dialog that comes up and answers it: opens its first line,
+    // or cancels it.
+    void AnswerSelectionDialogs(bool open) {
+        QObject::connect(&dialogWatch_, &QTimer::timeout, [this, open] {
+            auto* dialog = qobject_cast<CHidListDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            ++selectionDialogs_;
+            if (open) {
+                QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("1201")),
+                                  Qt::LeftButton);
+            }
+            if (dialog->isVisible()) dialog->reject();
+        });
+        dialogWatch_.start(10);
+    }
+
     bool Settled(bool readerOpen) {
         return QTest::qWaitFor(
             [&] {
@@ -67,6 +87,8 @@ class LinuxConnectionTest : public ::testing::Test {
     std::string logDir_;
     test::RecordingDialogs* dialogs_ = nullptr;
     std::unique_ptr<CTarselDemoDlg> window_;
+    QTimer dialogWatch_;
+    int selectionDialogs_ = 0;
 };
 
 TEST_F(LinuxConnectionTest, PlugConnectsAndIdentifiesUnplugDisconnects) {
@@ -96,6 +118,40 @@ TEST_F(LinuxConnectionTest, PlugConnectsAndIdentifiesUnplugDisconnects) {
     EXPECT_EQ(window_->StatusLine()->TextColour(), 0xC80000u);
     EXPECT_EQ(window_->Title(), "CardReader connect");
     EXPECT_THAT(dialogs_->Calls(), IsEmpty());
+}
+
+TEST_F(LinuxConnectionTest, AReaderWithTwoInterfacesPluggedOnceIsConnectedOnce) {
+    AnswerSelectionDialogs(/*open=*/true);
+    testbed_.AddUsbReader({"1-1", 0x0483, 0x572B, 0x0100, {3, 4}},
+                          mockdev::VendorReaderDescriptor(8));
+    for (const char* node : {"/dev/hidraw3", "/dev/hidraw4"}) {
+        testbed_.Device(node).SetResponder(mockdev::IdentifyingResponder(8, kInfoText, 0x1A2B));
+    }
+
+    ASSERT_TRUE(Settled(true));
+    // One arrival: one selection dialog, whose open the second would have met with the
+    // "device has been open" box.
+    EXPECT_EQ(selectionDialogs_, 1);
+    EXPECT_THAT(dialogs_->Calls(), IsEmpty());
+    EXPECT_EQ(window_->StatusLine()->text(), kInfoText);
+    EXPECT_EQ(testbed_.Device("/dev/hidraw3").OpenDescriptorCount(), 1);
+}
+
+TEST_F(LinuxConnectionTest, AReaderInKeyboardModeIsConnectedThroughItsCustomInterface) {
+    AnswerSelectionDialogs(/*open=*/false);
+    testbed_.AddUsbReader({"1-1", 0x5131, 0x2007, 0x0100, {5, 6}},
+                          std::vector<Bytes>{mockdev::KeyboardDescriptor(),
+                                             mockdev::VendorReaderDescriptor(8)});
+    mockdev::FakeHidraw& custom = testbed_.Device("/dev/hidraw6");
+    custom.SetResponder(mockdev::IdentifyingResponder(8, kInfoText, 0x1A2B));
+
+    ASSERT_TRUE(Settled(true));
+    EXPECT_EQ(selectionDialogs_, 0);
+    EXPECT_THAT(dialogs_->Calls(), IsEmpty());
+    EXPECT_EQ(window_->StatusLine()->text(), kInfoText);
+    EXPECT_EQ(custom.OpenDescriptorCount(), 1);
+    EXPECT_EQ(testbed_.Device("/dev/hidraw5").OpenDescriptorCount(), 0);
+    EXPECT_THAT(testbed_.Device("/dev/hidraw5").Written(), IsEmpty());
 }
 
 }  // namespace

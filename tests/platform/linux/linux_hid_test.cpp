@@ -198,6 +198,25 @@ TEST_F(LinuxBackendTest, EnumerationKeepsUdevOrderAndSkipsWhatDoesNotMatchOrOpen
     }
 }
 
+TEST_F(LinuxBackendTest, KeyboardAndMouseInterfacesAreNeitherOpenedNorFound) {
+    const Bytes vendor = VendorReaderDescriptor(8);
+    const Bytes keyboard = mockdev::KeyboardDescriptor();
+    // A reader in keyboard mode with a custom interface beside it, and one with only a keyboard.
+    testbed_.AddUsbReader({"1-2", kReaderVendor, kReaderProduct, 0x0100, {3, 4}},
+                          std::vector<Bytes>{keyboard, vendor});
+    testbed_.AddUsbReader({"1-3", kOtherReaderVendor, kOtherReaderProduct, 0x0200, {5}},
+                          std::vector<Bytes>{keyboard});
+
+    EXPECT_EQ(HidEnumDevices(kReaderProduct, kReaderVendor), Paths{"/dev/hidraw4"});
+    EXPECT_EQ(HidEnumDevices(kOtherReaderProduct, kOtherReaderVendor), Paths{});
+    OpenError why = OpenError::None;
+    EXPECT_FALSE(HidOpenPath("/dev/hidraw3", &why));
+    EXPECT_EQ(why, OpenError::HeldBySystem);
+    for (const char* node : {"/dev/hidraw3", "/dev/hidraw4", "/dev/hidraw5"}) {
+        EXPECT_EQ(testbed_.Device(node).OpenDescriptorCount(), 0) << node;
+    }
+}
+
 TEST_F(LinuxBackendTest, AttributesAreReadWithoutOpeningTheNode) {
     const Bytes descriptor = VendorReaderDescriptor(8);
     testbed_.AddUsbReader({"1-2", kReaderVendor, kReaderProduct, 0x0106, {5}}, descriptor);
@@ -360,6 +379,24 @@ TEST_F(LinuxBackendTest, EventsNameTheDeviceAlsoAfterItLeftSysfs) {
     testbed_.AddUsbReader({"1-1", kReaderVendor, kReaderProduct, 0x0100, {8}}, descriptor);
     EXPECT_EQ(WaitForEvents(*host_),
               (Events{{DeviceEventKind::Arrival, "HID#VID_5131&PID_2007#/dev/hidraw8"}}));
+}
+
+TEST_F(LinuxBackendTest, AReaderWithTwoInterfacesIsOneArrivalAndOneRemoval) {
+    const auto reader = testbed_.AddUsbReader(
+        {"1-1", kReaderVendor, kReaderProduct, 0x0100, {6, 7}}, VendorReaderDescriptor(8));
+    EXPECT_EQ(WaitForEvents(*host_),
+              (Events{{DeviceEventKind::Arrival, "HID#VID_5131&PID_2007#/dev/hidraw6"}}));
+
+    // Also a host that never saw it arrive reports its leaving once.
+    LinuxHidHost unaware;
+    testbed_.Unplug(reader);
+    EXPECT_EQ(WaitForEvents(*host_),
+              (Events{{DeviceEventKind::Removal, "HID#VID_5131&PID_2007#/dev/hidraw6"}}));
+    EXPECT_EQ(WaitForEvents(unaware),
+              (Events{{DeviceEventKind::Removal, "HID#VID_5131&PID_2007#/dev/hidraw6"}}));
+    // Nothing more is on its way from either.
+    EXPECT_EQ(WaitForEvents(*host_, milliseconds{200}), Events{});
+    EXPECT_EQ(WaitForEvents(unaware, milliseconds{0}), Events{});
 }
 
 }  // namespace

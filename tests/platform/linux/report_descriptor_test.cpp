@@ -95,6 +95,81 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return testInfo.param.name; });
 // clang-format on
 
+struct ApplicationCase {
+    std::string name;
+    Bytes descriptor;
+    bool keyboardOrMouse;
+};
+
+void PrintTo(const ApplicationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes Joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class ApplicationCollectionTest : public ::testing::TestWithParam<ApplicationCase> {};
+
+TEST_P(ApplicationCollectionTest, TellsKeyboardsAndMiceByTheirTopLevelCollection) {
+    const DescriptorParse parsed = ParseReportDescriptor(GetParam().descriptor);
+    ASSERT_EQ(parsed.error, DescriptorError::None);
+    EXPECT_EQ(parsed.layout.keyboardOrMouse, GetParam().keyboardOrMouse);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, ApplicationCollectionTest,
+    ::testing::Values(
+        // The boot keyboard of the HID specification's appendix.
+        ApplicationCase{"BootKeyboard",
+                        {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,
+                         0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+                         0x75, 0x01, 0x95, 0x08, 0x81, 0x02,
+                         0x95, 0x01, 0x75, 0x08, 0x81, 0x01,
+                         0x95, 0x05, 0x75, 0x01, 0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02,
+                         0x95, 0x01, 0x75, 0x03, 0x91, 0x01,
+                         0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65,
+                         0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00,
+                         0xC0},
+                        true},
+        // A mouse: the pointer is a physical collection inside the application collection.
+        ApplicationCase{"Mouse",
+                        {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00,
+                         0x05, 0x09, 0x19, 0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01,
+                         0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x01,
+                         0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F,
+                         0x75, 0x08, 0x95, 0x02, 0x81, 0x06, 0xC0, 0xC0},
+                        true},
+        ApplicationCase{"Keypad", {0x05, 0x01, 0x09, 0x07, 0xA1, 0x01, 0xC0}, true},
+        // A four-byte Usage carries its own page.
+        ApplicationCase{"ExtendedUsage", {0x0B, 0x06, 0x00, 0x01, 0x00, 0xA1, 0x01, 0xC0}, true},
+        // Pop brings back the Generic Desktop page that Push saved.
+        ApplicationCase{"UsagePageRestoredByPop",
+                        {0x05, 0x01, 0xA4, 0x06, 0x00, 0xFF, 0xB4, 0x09, 0x06, 0xA1, 0x01, 0xC0},
+                        true},
+        // A reader in keyboard mode that also has a custom collection: either one is enough.
+        ApplicationCase{"VendorThenKeyboard",
+                        Joined(VendorReader(8), {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0xC0}),
+                        true},
+        ApplicationCase{"VendorReader", VendorReader(64), false},
+        ApplicationCase{"Joystick", {0x05, 0x01, 0x09, 0x04, 0xA1, 0x01, 0xC0}, false},
+        ApplicationCase{"ConsumerControl", {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0xC0}, false},
+        ApplicationCase{"UsageSixOnAVendorPage",
+                        {0x06, 0x00, 0xFF, 0x09, 0x06, 0xA1, 0x01, 0xC0}, false},
+        ApplicationCase{"KeyboardAsPhysicalCollection",
+                        {0x05, 0x01, 0x09, 0x06, 0xA1, 0x00, 0xC0}, false},
+        ApplicationCase{"KeyboardNestedInAVendorApplication",
+                        {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+                         0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0xC0, 0xC0},
+                        false},
+        // The Input item takes the keyboard usage; the collection after it has none.
+        ApplicationCase{"UsageTakenByAnEarlierMainItem",
+                        {0x05, 0x01, 0x09, 0x06, 0x81, 0x02, 0xA1, 0x01, 0xC0}, false}),
+    [](const auto& testInfo) { return testInfo.param.name; });
+// clang-format on
+
 struct RefusalCase {
     std::string name;
     Bytes descriptor;

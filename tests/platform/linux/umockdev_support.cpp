@@ -231,15 +231,16 @@ Testbed::~Testbed() {
 PluggedReader Testbed::AddRecord(const std::string& record, std::vector<std::string> removalOrder,
                                  std::vector<std::string> nodes, std::vector<std::string> hidraws,
                                  std::uint16_t vendorId, std::uint16_t productId,
-                                 const Bytes& descriptor) {
+                                 const std::vector<Bytes>& descriptors) {
     GError* error = nullptr;
     const bool added = umockdev_testbed_add_from_string(testbed_, record.c_str(), &error);
     std::string message = error != nullptr ? error->message : "";
     if (error != nullptr) g_error_free(error);
     Check(added, "cannot add devices: " + message);
-    for (const std::string& node : nodes) {
+    Check(descriptors.size() == nodes.size(), "one descriptor per node");
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
         devices_.push_back(
-            std::make_unique<FakeHidraw>(testbed_, node, vendorId, productId, descriptor));
+            std::make_unique<FakeHidraw>(testbed_, nodes[i], vendorId, productId, descriptors[i]));
     }
     PluggedReader plugged;
     plugged.nodes = std::move(nodes);
@@ -249,6 +250,11 @@ PluggedReader Testbed::AddRecord(const std::string& record, std::vector<std::str
 }
 
 PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted, const Bytes& descriptor) {
+    return AddUsbReader(wanted, std::vector<Bytes>(wanted.minors.size(), descriptor));
+}
+
+PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted,
+                                    const std::vector<Bytes>& descriptors) {
     const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/" + wanted.port;
     std::string record = "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
                          Hex4(wanted.vendorId) + "\nA: idProduct=" + Hex4(wanted.productId) +
@@ -272,7 +278,7 @@ PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted, const Bytes
     }
     removal.push_back("/sys" + usb);
     return AddRecord(record, std::move(removal), std::move(nodes), std::move(hidraws),
-                     wanted.vendorId, wanted.productId, descriptor);
+                     wanted.vendorId, wanted.productId, descriptors);
 }
 
 PluggedReader Testbed::AddOddlyNamedDevice(const std::string& parentName, std::uint16_t vendorId,
@@ -283,7 +289,7 @@ PluggedReader Testbed::AddOddlyNamedDevice(const std::string& parentName, std::u
     const std::string record = HidRecord(hid, vendorId, productId) + HidrawRecord(hidraw, minor);
     return AddRecord(record, {"/sys" + hidraw, "/sys" + hid},
                      {"/dev/hidraw" + std::to_string(minor)}, {"/sys" + hidraw}, vendorId,
-                     productId, descriptor);
+                     productId, {descriptor});
 }
 
 FakeHidraw& Testbed::Device(const std::string& node) {
@@ -330,6 +336,13 @@ Bytes VendorReaderDescriptor(std::uint8_t payload) {
     return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1,    0x01, 0x09, 0x02,
             0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,    0x08, 0x95, payload,
             0x81, 0x02, 0x09, 0x03, 0x95, payload, 0x91, 0x02, 0xC0};
+}
+
+Bytes KeyboardDescriptor() {
+    return {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15,
+            0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08,
+            0x81, 0x01, 0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19,
+            0x00, 0x29, 0x65, 0x81, 0x00, 0xC0};
 }
 
 namespace {

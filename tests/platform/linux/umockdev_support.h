@@ -100,6 +100,9 @@ public:
     // Adds the device to sysfs and /dev, one FakeHidraw per node, all with the given descriptor.
     // The testbed announces it by itself with an "add" uevent per device.
     PluggedReader AddUsbReader(const UsbReaderIdentity& wanted, const Bytes& descriptor);
+    // The same with a descriptor per interface, in interface order.
+    PluggedReader AddUsbReader(const UsbReaderIdentity& wanted,
+                               const std::vector<Bytes>& descriptors);
     // Adds a hidraw node whose HID parent has no bus:vendor:product name, so only its HID_ID
     // property tells its IDs.
     PluggedReader AddOddlyNamedDevice(const std::string& parentName, std::uint16_t vendorId,
@@ -121,7 +124,7 @@ private:
     PluggedReader AddRecord(const std::string& record, std::vector<std::string> removalOrder,
                             std::vector<std::string> nodes, std::vector<std::string> hidraws,
                             std::uint16_t vendorId, std::uint16_t productId,
-                            const Bytes& descriptor);
+                            const std::vector<Bytes>& descriptors);
     std::string DevPath(const std::string& node) const;
 
     UMockdevTestbed* testbed_;
@@ -133,6 +136,9 @@ private:
 // A reader's descriptor: vendor page, `payload` data bytes per input and per output report, no
 // report IDs.
 Bytes VendorReaderDescriptor(std::uint8_t payload);
+
+// A boot keyboard's descriptor: what a reader's keyboard-mode interface presents.
+Bytes KeyboardDescriptor();
 
 // Answers the version command frame 00 01 30 with the reply 00 06 30 59 "V1.0", cut into input
 // reports of `payload` bytes; every other report goes unanswered.

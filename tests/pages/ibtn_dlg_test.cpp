@@ -1,0 +1,633 @@
+// The iButton page driven through its control IDs against the virtual reader: what each button
+// sends and reports, the entry checks, read-back and apply-all, the text limits, the number
+// display and the texts in both languages.
+#include "pages/ibtn_dlg.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sim/panel/sim_panel.h"
+#include "support/main_window_fixture.h"
+
+namespace tarsel::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ::testing::ElementsAreArray;
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Zeros(std::size_t count) {
+    return Bytes(count, 0);
+}
+
+sim::IButtonSettings::TextField Field(const Bytes& bytes) {
+    sim::IButtonSettings::TextField field{};
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+    return field;
+}
+
+// The factory settings with a change.
+sim::IButtonSettings With(void (*change)(sim::IButtonSettings&)) {
+    sim::IButtonSettings settings = sim::IButtonSettings::Factory();
+    change(settings);
+    return settings;
+}
+
+Bytes Ascii(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+constexpr ColourValue kRed = 200;
+constexpr ColourValue kBlue = 0xC80000;
+
+class IButtonPageTest : public MainWindowTest {
+  public:
+    IButtonPageTest() {
+        // One report per frame: the reader's pause after each report written would otherwise
+        // add most of a second to every long frame.
+        reader_->SetReportLength(65);
+        Tabs()->setCurrentIndex(kTabIButton);
+    }
+
+    CIBtnDlg* Page() const { return dynamic_cast<CIBtnDlg*>(window_->IButtonPage()); }
+    QWidget* PageControl(const char* id) const {
+        QWidget* control = FindControl(Page(), QString::fromLatin1(id));
+        EXPECT_NE(control, nullptr) << id;
+        return control;
+    }
+    QString PageText(const char* id) const { return ControlText(PageControl(id)); }
+    QLineEdit* Edit(const char* id) const { return qobject_cast<QLineEdit*>(PageControl(id)); }
+    QComboBox* List(const char* id) const { return qobject_cast<QComboBox*>(PageControl(id)); }
+
+    void Click(const char* id) {
+        QTest::mouseClick(qobject_cast<QPushButton*>(PageControl(id)), Qt::LeftButton);
+    }
+    // As the user picks an item: by keys, which runs the list's handler.
+    void Choose(const char* id, int index) {
+        QComboBox* box = List(id);
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentIndex(), index) << id;
+    }
+    // Each case of a table starts from the factory settings, shown as a read-back shows them,
+    // in its own language.
+    void StartCase(bool chinese) {
+        IButtonParamBlock factory;
+        factory.ibtnEnableByte = 0x07;
+        factory.endChar = 0x58;
+        factory.filterEnd = 0xFF;
+        Page()->ShowParamBlock(factory);
+        if (chinese == IsEnglish(window_->GetUiLanguage())) {
+            if (chinese) {
+                UseChinese();
+            } else {
+                UseEnglish();
+            }
+        }
+    }
+    // Replaces an edit's text by typing.
+    void Type(const char* id, const QString& text) {
+        QLineEdit* edit = Edit(id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    // A text committed by an input method at the caret, as a Chinese text is entered.
+    void Commit(const char* id, const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(Edit(id), &event);
+    }
+    void UseChinese() { QTest::mouseClick(Control("1027"), Qt::LeftButton); }
+    void UseEnglish() { QTest::mouseClick(Control("1028"), Qt::LeftButton); }
+
+    QString Status() const { return window_->StatusLine()->text(); }
+    ColourValue StatusColour() const { return window_->StatusLine()->TextColour(); }
+    Bytes LastFrame() const {
+        const std::vector<Bytes> frames = reader_->ReceivedFrames();
+        return frames.empty() ? Bytes() : frames.back();
+    }
+    Bytes ReaderBlock() const { return reader_->IButton().ToBlock(); }
+};
+
+// --- Start-up -------------------------------------------------------------------------------------
+
+TEST_F(IButtonPageTest, StartsFromTheFixedDefaultsWithTheControlsInLayoutOrder) {
+    EXPECT_EQ(Edit("1168")->text(), "00");
+    EXPECT_EQ(Edit("1169")->text(), "FF");
+    for (const char* id : {"1179", "1177", "1178"}) EXPECT_EQ(List(id)->currentIndex(), 1) << id;
+    EXPECT_EQ(List("1175")->currentText(), "keyBoard");
+    EXPECT_EQ(List("1176")->currentText(), "hex mode");
+    EXPECT_EQ(List("1180")->currentText(), "Enter");
+    EXPECT_TRUE(PageControl("1181")->isHidden());
+    EXPECT_TRUE(PageControl("1163")->isHidden());
+    EXPECT_EQ(Page()->CharacterColour(), kRed);
+
+    // The keyboard goes through the controls as they are laid out, row by row.
+    QStringList order;
+    QWidget* widget = PageControl("1175");
+    for (int step = 0; step < 100 && order.size() < 23; ++step, widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden() &&
+            !widget->objectName().isEmpty()) {
+            order << widget->objectName();
+        }
+    }
+    EXPECT_EQ(order.join(' '),
+              "1175 1176 1158 1179 1177 1178 1166 1180 1165 1168 1169 1170 1160 1161 1162 1164 "
+              "1167 1157 1171 1172 1173 1174 1205");
+}
+
+// --- Buttons: frames and outcomes -----------------------------------------------------------------
+
+// A case starts from the factory settings in the controls and the language it names.
+using Prepare = void (*)(IButtonPageTest&);
+
+struct ButtonCase {
+    const char* name;
+    Prepare prepare;  // null: nothing more
+    const char* button;
+    bool chinese;
+    bool refuse;  // the reader answers "N"
+    Bytes frame;
+    const char* status;
+    ColourValue colour;
+};
+
+const Bytes kFactoryApplyAll = Cat({{0x00, 0x37, 0x5D, 0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00},
+                                    Zeros(15), {0x00, 0x00}, Zeros(30)});
+
+const ButtonCase kButtonCases[] = {
+    {"detect", nullptr, "1157", false, false, {0x00, 0x01, 0x50},
+     "Card Reader version: TSR-3 HID reader V1.06", kBlue},
+    {"detectChinese", nullptr, "1157", true, false, {0x00, 0x01, 0x50},
+     "读卡器版本: TSR-3 HID reader V1.06", kBlue},
+    {"modeHidDecimal",
+     [](IButtonPageTest& page) {
+         page.Choose("1175", 1);
+         page.Choose("1176", 1);
+     },
+     "1158", false, false, {0x00, 0x02, 0x51, 0x03}, "Set interface and data success!!", kBlue},
+    {"enableBuzzerOnly",
+     [](IButtonPageTest& page) {
+         page.Choose("1177", 0);
+         page.Choose("1178", 0);
+     },
+     "1166", true, false, {0x00, 0x02, 0x54, 0x01}, "设置参数命令成功", kBlue},
+    {"endCharEnter", nullptr, "1165", false, false, {0x00, 0x02, 0x53, 0x58},
+     "Set end char success!!", kBlue},
+    {"endCharTab", [](IButtonPageTest& page) { page.Choose("1180", 1); }, "1165", false, false,
+     {0x00, 0x02, 0x53, 0x2B}, "Set end char success!!", kBlue},
+    {"endCharNull", [](IButtonPageTest& page) { page.Choose("1180", 3); }, "1165", true, false,
+     {0x00, 0x02, 0x53, 0x00}, "设置结束字符成功", kBlue},
+    {"endCharSelfDefined",
+     [](IButtonPageTest& page) {
+         page.Choose("1180", 2);
+         page.Type("1163", "0d");
+     },
+     "1165", false, false, {0x00, 0x02, 0x53, 0x0D}, "Set end char success!!", kBlue},
+    // A blank counts as one of the two characters and as the digit 0.
+    {"filterWithBlanks",
+     [](IButtonPageTest& page) {
+         page.Type("1168", " 5");
+         page.Type("1169", "5 ");
+     },
+     "1170", false, false, {0x00, 0x03, 0x57, 0x05, 0x50}, "Set data fileter success!!", kBlue},
+    {"withdraw", [](IButtonPageTest& page) { page.Type("1164", "OUT"); }, "1167", false, false,
+     Cat({{0x00, 0x11, 0x58, 0x03, 0x4F, 0x55, 0x54}, Zeros(12)}), "Set withDraw success!!",
+     kBlue},
+    {"withdrawEmpty", nullptr, "1167", true, false, Cat({{0x00, 0x11, 0x58, 0x00}, Zeros(15)}),
+     "设置withDraw成功", kBlue},
+    {"affix", [](IButtonPageTest& page) { page.Type("1161", "#"); }, "1162", false, false,
+     Cat({{0x00, 0x21, 0x52, 0x00}, Zeros(15), {0x01, 0x23}, Zeros(14)}),
+     "Set prefix and subfixx success!!", kBlue},
+    {"applyAll", nullptr, "1171", false, false, kFactoryApplyAll, "Set all param success!!",
+     kBlue},
+    {"applyAllChinese", nullptr, "1171", true, false, kFactoryApplyAll, "设置所有参数成功", kBlue},
+    {"restore", nullptr, "1172", false, false, {0x00, 0x01, 0x5F},
+     "reset default option success!!", kBlue},
+    {"read", nullptr, "1173", false, false, {0x00, 0x01, 0x60}, "read option success!!", kBlue},
+    {"deviceId", nullptr, "1174", false, false, {0x00, 0x01, 0x44}, "device Id: 0105", kBlue},
+    {"deviceIdChinese", nullptr, "1174", true, false, {0x00, 0x01, 0x44}, "设备 Id: 0105", kBlue},
+    // Refused by the reader: the failure text in red, and still no box.
+    {"modeRefused", nullptr, "1158", false, true, {0x00, 0x02, 0x51, 0x00},
+     "Set interface and data failed!!", kRed},
+    {"affixRefused", nullptr, "1162", true, true,
+     Cat({{0x00, 0x21, 0x52, 0x00}, Zeros(15), {0x00}, Zeros(15)}), "设置前后缀失败", kRed},
+    {"readRefused", nullptr, "1173", false, true, {0x00, 0x01, 0x60}, "read param failed!!", kRed},
+};
+
+TEST_F(IButtonPageTest, EachButtonSendsItsFrameAndReportsOnTheStatusLineOnly) {
+    reader_->SetReaderInfoText("TSR-3 HID reader V1.06");
+    reader_->SetDeviceId(0x0105);
+    OpenReader();
+    ASSERT_TRUE(window_->StartListenWorker());
+
+    for (const ButtonCase& c : kButtonCases) {
+        SCOPED_TRACE(c.name);
+        StartCase(c.chinese);
+        if (c.prepare) c.prepare(*this);
+        reader_->SetReplyStatus(c.refuse ? 'N' : 'Y');
+        reader_->ClearWrittenReports();
+
+        Click(c.button);
+
+        EXPECT_THAT(reader_->ReceivedFrames(), ElementsAreArray({c.frame}));
+        EXPECT_EQ(Status(), U(c.status));
+        EXPECT_EQ(StatusColour(), c.colour);
+        EXPECT_TRUE(window_->IsListenWorkerRunning());
+    }
+    EXPECT_TRUE(dialogs_->Calls().empty());
+}
+
+TEST_F(IButtonPageTest, WithoutAReaderEveryButtonFailsOnTheStatusLine) {
+    const std::pair<const char*, const char*> buttons[] = {
+        {"1157", "Detect Card Reader version failed!!"},
+        {"1158", "Set interface and data failed!!"},
+        {"1166", "Set enanble param failed!!"},
+        {"1165", "Set end cha failed!!"},
+        {"1170", "Set data filter failed!!"},
+        {"1167", "Set withDraw failed!!"},
+        {"1162", "Set prefix and subfixx failed!!"},
+        {"1171", "Set all option  failed!!"},
+        {"1172", "reset to default option failed!!"},
+        {"1173", "read param failed!!"},
+        {"1174", "get device id failed!!"},
+    };
+    for (const auto& [button, failure] : buttons) {
+        Click(button);
+        EXPECT_EQ(Status(), failure) << button;
+        EXPECT_EQ(StatusColour(), kRed) << button;
+    }
+    UseChinese();
+    Click("1172");
+    EXPECT_EQ(Status(), U("恢复默认设置失败"));
+    Click("1174");
+    EXPECT_EQ(Status(), U("获取设备ID失败"));
+
+    EXPECT_TRUE(reader_->ReceivedFrames().empty());
+    EXPECT_TRUE(dialogs_->Calls().empty());
+    EXPECT_FALSE(window_->IsListenWorkerRunning());
+}
+
+// --- Entry checks ---------------------------------------------------------------------------------
+
+struct CheckCase {
+    const char* name;
+    Prepare prepare;
+    const char* button;
+    bool chinese;
+    const char* message;
+    const char* focus;  // the edit that gets the focus; null: it stays where it was
+};
+
+const CheckCase kCheckCases[] = {
+    {"filterFFtoFF", [](IButtonPageTest& page) { page.Type("1168", "FF"); }, "1170", false,
+     "End filter must greater than start filter", nullptr},
+    {"filterOrderChinese",
+     [](IButtonPageTest& page) {
+         page.Type("1168", "80");
+         page.Type("1169", "7f");
+     },
+     "1171", true, "结束字符必须大于起始字符", nullptr},
+    {"oneCharacterStart", [](IButtonPageTest& page) { page.Type("1168", "5"); }, "1170", false,
+     "you must input start filter (HEX)", "1168"},
+    {"emptyEnd", [](IButtonPageTest& page) { page.Type("1169", ""); }, "1171", true,
+     "请输入结束过滤位置(十六进制)", "1169"},
+    {"selfDefinedEmpty", [](IButtonPageTest& page) { page.Choose("1180", 2); }, "1165", false,
+     "If you chose self-define, you must input end-charactor(HEX)", "1163"},
+    // With both faults only the end character's message shows.
+    {"endCharBeforeFilter",
+     [](IButtonPageTest& page) {
+         page.Choose("1180", 2);
+         page.Type("1168", "FF");
+     },
+     "1171", false, "If you chose self-define, you must input end-charactor(HEX)", "1163"},
+};
+
+TEST_F(IButtonPageTest, AFailedCheckSendsNothingReportsInRedAndMovesTheFocus) {
+    OpenReader();
+    ASSERT_TRUE(window_->StartListenWorker());
+    for (const CheckCase& c : kCheckCases) {
+        SCOPED_TRACE(c.name);
+        StartCase(c.chinese);
+        c.prepare(*this);
+        reader_->ClearWrittenReports();
+        QLineEdit* before = Edit("1164");
+        before->setFocus();
+
+        // Pressed without taking the focus, as from the keyboard.
+        qobject_cast<QPushButton*>(PageControl(c.button))->click();
+
+        EXPECT_TRUE(reader_->ReceivedFrames().empty());
+        EXPECT_EQ(Status(), U(c.message));
+        EXPECT_EQ(StatusColour(), kRed);
+        EXPECT_EQ(Page()->focusWidget(), c.focus ? PageControl(c.focus) : before);
+        EXPECT_TRUE(window_->IsListenWorkerRunning());
+    }
+    EXPECT_TRUE(dialogs_->Calls().empty());
+}
+
+TEST_F(IButtonPageTest, HexEntriesAndTheSelfDefinedEndCharacter) {
+    Type("1168", "g");
+    EXPECT_EQ(Edit("1168")->text(), "");
+    Type("1168", "a");
+    EXPECT_EQ(Edit("1168")->text(), "A");
+
+    Choose("1180", 2);
+    EXPECT_FALSE(PageControl("1181")->isHidden());
+    EXPECT_FALSE(PageControl("1163")->isHidden());
+    Type("1163", "0D");
+    Choose("1180", 3);
+    EXPECT_TRUE(PageControl("1181")->isHidden());
+    EXPECT_TRUE(PageControl("1163")->isHidden());
+    EXPECT_EQ(Edit("1163")->text(), "0D");
+    EXPECT_TRUE(reader_->ReceivedFrames().empty());
+}
+
+// --- Read-back ------------------------------------------------------------------------------------
+
+TEST_F(IButtonPageTest, ReadBackOfASelfDefinedEndCharacterIsSentAgainByApplyAll) {
+    sim::IButtonSettings settings = sim::IButtonSettings::Factory();
+    settings.endChar = 0x0D;
+    settings.filterStart = 0x1A;
+    settings.filterEnd = 0xBC;
+    reader_->SetIButton(settings);
+    OpenReader();
+
+    Click("1173");
+    EXPECT_EQ(List("1180")->currentText(), "Sel-define");
+    EXPECT_FALSE(PageControl("1181")->isHidden());
+    EXPECT_FALSE(PageControl("1163")->isHidden());
+    EXPECT_EQ(Edit("1163")->text(), "0d");
+    EXPECT_EQ(Edit("1168")->text(), "1a");
+    EXPECT_EQ(Edit("1169")->text(), "bc");
+
+    reader_->SetIButton(sim::IButtonSettings::Factory());
+    Click("1171");
+    EXPECT_EQ(Status(), "Set all param success!!");
+    EXPECT_EQ(reader_->IButton().endChar, 0x0D);
+    EXPECT_EQ(LastFrame().at(5), 0x0D);
+
+    // A failed read-back changes no control.
+    reader_->SetIButton(With([](sim::IButtonSettings& block) { block.modeByte = 0x03; }));
+    reader_->SetReplyStatus('N');
+    Click("1173");
+    EXPECT_EQ(Status(), "read param failed!!");
+    EXPECT_EQ(List("1175")->currentIndex(), 0);
+    EXPECT_EQ(List("1180")->currentText(), "Sel-define");
+    EXPECT_EQ(Edit("1163")->text(), "0d");
+    EXPECT_EQ(Edit("1168")->text(), "1a");
+}
+
+TEST_F(IButtonPageTest, EnterSetThroughSelDefineReadsBackAsEnter) {
+    OpenReader();
+    Choose("1180", 2);
+    Type("1163", "58");
+    Click("1165");
+    ASSERT_EQ(reader_->IButton().endChar, 0x58);
+
+    Click("1173");
+    EXPECT_EQ(List("1180")->currentText(), "Enter");
+    // The fixed items leave the self-defined entry as it was.
+    EXPECT_FALSE(PageControl("1163")->isHidden());
+}
+
+// --- Texts within 15 bytes ------------------------------------------------------------------------
+
+TEST_F(IButtonPageTest, FifteenLettersGoOutWholeAndASixteenthCannotBeTyped) {
+    OpenReader();
+    Type("1164", "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(Edit("1164")->text(), "ABCDEFGHIJKLMNO");
+
+    Click("1167");
+    EXPECT_EQ(LastFrame(), Cat({{0x00, 0x11, 0x58, 0x0F}, Ascii("ABCDEFGHIJKLMNO")}));
+
+    reader_->SetIButton(sim::IButtonSettings::Factory());
+    Click("1171");
+    EXPECT_EQ(reader_->IButton().withdrawLength, 15);
+    EXPECT_EQ(reader_->IButton().withdrawText, Field(Ascii("ABCDEFGHIJKLMNO")));
+}
+
+TEST_F(IButtonPageTest, ChineseTextIsCutAtFifteenBytesBetweenCharacters) {
+    OpenReader();
+    // 6 characters of 3 bytes: the sixth does not fit.
+    Commit("1160", U("读卡器已连接"));
+    EXPECT_EQ(Edit("1160")->text(), U("读卡器已连"));
+    // 2 + 12 bytes: a fifth character would need 3 more than the one byte left.
+    Type("1161", "AB");
+    Commit("1161", U("读卡器已连接"));
+    EXPECT_EQ(Edit("1161")->text(), U("AB读卡器已"));
+    // Deleting and typing within the limit still work.
+    QTest::keyClick(Edit("1161"), Qt::Key_Backspace);
+    QTest::keyClicks(Edit("1161"), "X");
+    EXPECT_EQ(Edit("1161")->text(), U("AB读卡器X"));
+
+    Click("1162");
+    EXPECT_EQ(LastFrame(), Cat({{0x00, 0x21, 0x52, 0x0F},
+                                {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99, 0xA8, 0xE5, 0xB7,
+                                 0xB2, 0xE8, 0xBF, 0x9E},
+                                {0x0C, 0x41, 0x42, 0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99,
+                                 0xA8, 0x58},
+                                Zeros(3)}));
+
+    // Inserted in the middle of a full field, only the inserted text is cut.
+    Type("1164", "ABCDEFGHIJKLM");
+    Edit("1164")->setCursorPosition(1);
+    Commit("1164", U("中文"));  // 2 bytes left: not even the first character fits
+    EXPECT_EQ(Edit("1164")->text(), "ABCDEFGHIJKLM");
+    Edit("1164")->setCursorPosition(1);
+    QTest::keyClicks(Edit("1164"), "xyz");
+    EXPECT_EQ(Edit("1164")->text(), "AxyBCDEFGHIJKLM");
+}
+
+// --- Read-back, then apply-all, leaves the reader's block as it was ------------------------------
+
+
+const Bytes kGbkReadCard = {0xB6, 0xC1, 0xBF, 0xA8};  // "读卡" in a Chinese code page
+const Bytes kChineseFifteen = {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99,
+                               0xA8, 0xE5, 0xB7, 0xB2, 0xE8, 0xBF, 0x9E};  // "读卡器已连"
+
+TEST_F(IButtonPageTest, ReadBackThenApplyAllLeavesTheReadersBlockByteIdentical) {
+    const std::pair<const char*, sim::IButtonSettings> blocks[] = {
+        {"factory", sim::IButtonSettings::Factory()},
+        {"hidCustomDecimal", With([](sim::IButtonSettings& block) {
+             block.modeByte = 0x03;
+             block.enableByte = 0x05;
+         })},
+        {"filter10to7F", With([](sim::IButtonSettings& block) {
+             block.filterStart = 0x10;
+             block.filterEnd = 0x7F;
+             block.endChar = 0x2B;
+         })},
+        {"selfDefinedEndChar", With([](sim::IButtonSettings& block) {
+             block.endChar = 0xA5;
+             block.enableByte = 0x00;
+         })},
+        {"asciiTexts", With([](sim::IButtonSettings& block) {
+             block.withdrawLength = 15;
+             block.withdrawText = Field(Ascii("ABCDEFGHIJKLMNO"));
+             block.prefixLength = 1;
+             block.prefixText = Field(Ascii("<"));
+             block.suffixLength = 3;
+             block.suffixText = Field(Ascii("#\r\n"));
+         })},
+        {"chineseTexts", With([](sim::IButtonSettings& block) {
+             block.withdrawLength = 15;
+             block.withdrawText = Field(kChineseFifteen);
+             block.suffixLength = 6;
+             block.suffixText = Field({0xE4, 0xB8, 0xAD, 0xE6, 0x96, 0x87});  // "中文"
+         })},
+        {"notUtf8", With([](sim::IButtonSettings& block) {
+             block.endChar = 0x00;
+             block.prefixLength = 4;
+             block.prefixText = Field(kGbkReadCard);
+             block.withdrawLength = 15;
+             block.withdrawText = Field(Bytes(15, 0xFF));
+             block.suffixLength = 3;
+             block.suffixText = Field({0xE9, 0x74, 0xE9});  // "été" in Latin-1
+         })},
+    };
+    OpenReader();
+    for (const auto& [name, settings] : blocks) {
+        SCOPED_TRACE(name);
+        reader_->SetIButton(settings);
+
+        Click("1173");
+        ASSERT_EQ(Status(), "read option success!!");
+        Click("1171");
+        ASSERT_EQ(Status(), "Set all param success!!");
+
+        EXPECT_EQ(ReaderBlock(), settings.ToBlock());
+    }
+}
+
+TEST_F(IButtonPageTest, ATextThatIsNotUtf8ShowsReplacementMarksUntilTheUserEditsIt) {
+    reader_->SetIButton(With([](sim::IButtonSettings& block) {
+        block.prefixLength = 2;
+        block.prefixText = Field({0xB6, 0xC1});
+    }));
+    OpenReader();
+    Click("1173");
+    EXPECT_EQ(Edit("1160")->text(), QString(2, QChar::ReplacementCharacter));
+
+    // Once the user changes the field, it stands for what it shows.
+    Edit("1160")->setFocus();
+    Edit("1160")->end(false);
+    QTest::keyClicks(Edit("1160"), "x");
+    Click("1171");
+    EXPECT_EQ(reader_->IButton().prefixLength, 7);
+    EXPECT_EQ(reader_->IButton().prefixText,
+              Field({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, 0x78}));
+}
+
+// --- The number display ---------------------------------------------------------------------------
+
+TEST_F(IButtonPageTest, ShowsEachNumberAsHexAndAsCharactersInSwappingColours) {
+    auto* hex = qobject_cast<CLabel*>(PageControl("1196"));
+    ASSERT_NE(hex, nullptr);
+    // The counter is one for the whole process; a fresh process starts it at 0 (red).
+    const ColourValue firstHex = CIBtnDlg::NumbersShown() % 2 == 0 ? kRed : kBlue;
+    const ColourValue secondHex = firstHex == kRed ? kBlue : kRed;
+
+    struct Case {
+        Bytes number;
+        const char* hex;
+        QString characters;
+        ColourValue hexColour;
+        ColourValue characterColour;
+    };
+    const Case cases[] = {
+        {{0x41, 0x01, 0x42}, "41 01 42 ", QStringLiteral("AB"), firstHex, kBlue},
+        {{0x41, 0x01, 0x42}, "41 01 42 ", QStringLiteral("AB"), secondHex, kRed},
+        {{0x41, 0x00, 0x42}, "41 00 42 ", QStringLiteral("AB"), firstHex, kBlue},
+        {{0xE9, 0x7F}, "E9 7F ", QString(QChar(0xE9)) + QChar(0x7F), secondHex, kRed},
+        {{}, "", QString(), firstHex, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        Page()->ShowIButtonNumber(static_cast<std::uint8_t>(c.number.size()), c.number);
+        EXPECT_EQ(PageText("1196"), QString::fromLatin1(c.hex));
+        EXPECT_EQ(Edit("1205")->text(), c.characters);
+        EXPECT_EQ(hex->TextColour(), c.hexColour);
+        EXPECT_EQ(Page()->CharacterColour(), c.characterColour);
+        EXPECT_EQ(FromQColor(Edit("1205")->palette().color(QPalette::Text)), c.characterColour);
+    }
+    EXPECT_EQ(window_->StatusLine()->text(), "the status of device");
+}
+
+// --- Both languages -------------------------------------------------------------------------------
+
+TEST_F(IButtonPageTest, CaptionsAndListsFollowTheLanguageAndKeepTheirSelections) {
+    Choose("1179", 0);
+    Choose("1176", 1);
+    Choose("1180", 2);
+
+    UseChinese();
+    EXPECT_EQ(PageText("1158"), U("设置接口和数据模式"));
+    EXPECT_EQ(PageText("1182"), U("设置接口和数据格式（Mode）"));
+    EXPECT_EQ(PageText("1197"), U("卡号(Ascii)"));
+    EXPECT_EQ(List("1179")->currentText(), U("禁止buzzer"));
+    EXPECT_EQ(List("1176")->currentText(), U("10位dec模式"));
+    EXPECT_EQ(List("1177")->currentText(), U("使能ibutton家族码输出"));
+    EXPECT_EQ(List("1178")->currentText(), U("使能ibutton crc"));
+    EXPECT_EQ(List("1180")->currentText(), "Sel-define");
+    EXPECT_EQ(List("1175")->itemText(1), "hidCustom");
+
+    UseEnglish();
+    EXPECT_EQ(PageText("1172"), "resorte default option");
+    EXPECT_EQ(List("1179")->currentText(), "disable buzzer");
+    EXPECT_EQ(List("1177")->currentText(), "enble ibutton familiy out");
+    EXPECT_EQ(List("1176")->currentIndex(), 1);
+    EXPECT_FALSE(PageControl("1163")->isHidden());
+}
+
+// --- End to end -----------------------------------------------------------------------------------
+
+TEST_F(IButtonPageTest, ATouchInTheVirtualReaderWindowBringsThePageForwardWithTheNumber) {
+    reader_->SetIButton(With([](sim::IButtonSettings& block) { block.modeByte = 0x01; }));
+    sim::SimPanel panel(sim_, kReaderPath);
+    panel.show();
+    Tabs()->setCurrentIndex(kTabMsrSettings);
+    OpenReader();
+    ASSERT_TRUE(window_->StartListenWorker());
+
+    // An iButton frame that arrived during the swipe step of a pass would be taken for a swipe
+    // (its status is "Y"); touch while the worker waits in the iButton step (the even reads of
+    // an idle worker).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host_->ReadsStarted() >= 2 && host_->ReadsStarted() % 2 == 0; }, kWaitMs));
+    panel.findChild<QPushButton*>(sim::SimPanel::kTouch)->click();
+
+    // ROM ID 01 B2 C3 D4 E5 F6 00 5A: CRC, serial from its high byte, family code.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Edit("1205")->text().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(Tabs()->currentIndex(), kTabIButton);
+    EXPECT_FALSE(Page()->isHidden());
+    EXPECT_EQ(Edit("1205")->text(), "5A00F6E5D4C3B201");
+    EXPECT_EQ(PageText("1196"),
+              "35 41 30 30 46 36 45 35 44 34 43 33 42 32 30 31 ");
+    // The panel follows the application's focus until it is destroyed; closing it first hands
+    // the focus back while it can still take note.
+    panel.close();
+}
+
+}  // namespace
+}  // namespace tarsel::test

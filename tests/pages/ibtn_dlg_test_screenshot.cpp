@@ -1,0 +1,70 @@
+// Renders the main window with the iButton page after a touch at the virtual reader to a PNG:
+// ibtn_dlg_test_screenshot <file.png> [--chinese]. For the documentation only.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QStringList>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/tarsel_demo_dlg.h"
+#include "link/hid_host_registry.h"
+#include "pages/main_window_pages.h"
+#include "sim/sim_hid_host.h"
+#include "sim/virtual_reader.h"
+#include "support/observed_hid_host.h"
+
+namespace {
+
+constexpr int kWaitMs = 8000;
+// The example ROM ID of the Virtual reader window.
+constexpr std::array<std::uint8_t, 8> kRomId = {0x01, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x00, 0x5A};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: ibtn_dlg_test_screenshot <file.png> [--chinese]\n");
+        return 2;
+    }
+    auto sim = std::make_shared<tarsel::sim::SimHidHost>();
+    auto reader = sim->AddInterface("sim:0", 0x5131, 0x2007);
+    tarsel::sim::IButtonSettings settings = tarsel::sim::IButtonSettings::Factory();
+    settings.modeByte = 0x01;  // HID custom: numbers go to the application
+    reader->SetIButton(settings);
+    auto host = std::make_shared<tarsel::test::ObservedHidHost>(sim);
+    tarsel::UseHidHost(host);
+
+    int status = 1;
+    {
+        tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        const auto button = [&window](const char* id) {
+            return tarsel::FindControlAs<QAbstractButton>(&window, QString::fromLatin1(id));
+        };
+        if (args.contains(QStringLiteral("--chinese"))) button("1027")->click();
+        button("1002")->click();  // Connect Device
+        if (!window.IsReaderOpen()) return 1;
+
+        // A number frame that arrives while the worker waits for a swipe is taken for one; touch
+        // while it waits in its iButton step (the second read of a new worker's pass).
+        window.StopListenWorker();
+        const int reads = host->ReadsStarted();
+        window.StartListenWorker();
+        if (!QTest::qWaitFor([&] { return host->ReadsStarted() >= reads + 2; }, kWaitMs)) return 1;
+        reader->TouchIButton(kRomId);
+
+        auto* characters = tarsel::FindControlAs<QLineEdit>(window.IButtonPage(), "1205");
+        if (!QTest::qWaitFor([&] { return !characters->text().isEmpty(); }, kWaitMs)) return 1;
+        QTest::qWait(200);
+        status = window.grab().save(args.at(1)) ? 0 : 1;
+    }
+    tarsel::UseHidHost(nullptr);
+    return status;
+}
