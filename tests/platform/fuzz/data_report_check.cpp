@@ -87,7 +87,7 @@ IButtonReport ExpectedIButton(std::span<const std::uint8_t> payload) {
 std::vector<std::uint8_t> DeliveredFrame(const FuzzPort& port) {
     if (port.InputReportLength() < 3) return {};
     const auto perReport = static_cast<std::size_t>(port.InputReportLength()) - 1;
-    const auto joined = JoinedPayloads(port.Deliveries(), perReport, link::kReassemblyBufferSize);
+    const auto joined = port.JoinedPayloads(perReport, link::kReassemblyBufferSize);
     if (joined.size() < 2 || AnnouncedLength(joined) > joined.size()) return {};
     return {joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(AnnouncedLength(joined))};
 }

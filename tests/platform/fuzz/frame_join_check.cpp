@@ -31,8 +31,8 @@ Verdict CheckFrameJoin(Input input) {
 
     const std::size_t perReport = static_cast<std::size_t>(caps.inputReportLength) - 1;
     const std::size_t room = std::min(capacity, link::kReassemblyBufferSize);
-    const auto& delivered = port.Deliveries();
-    const auto joined = JoinedPayloads(delivered, perReport, link::kReassemblyBufferSize);
+    const std::size_t delivered = port.Deliveries();
+    const auto joined = port.JoinedPayloads(perReport, link::kReassemblyBufferSize);
     const std::size_t announced = joined.size() >= 2 ? AnnouncedLength(joined) : 0;
     const std::size_t frameReports = std::max<std::size_t>(1, (announced + perReport - 1) / perReport);
 
@@ -44,7 +44,7 @@ Verdict CheckFrameJoin(Input input) {
 
     switch (read.outcome) {
         case link::FrameOutcome::Complete:
-            verdict.Require(!delivered.empty(), "a complete frame began");
+            verdict.Require(delivered > 0, "a complete frame began");
             verdict.Require(read.announcedLength == announced, "the announced length is reported");
             verdict.Require(read.frame.size() == announced,
                             "a complete frame is as long as its length field says");
@@ -52,19 +52,19 @@ Verdict CheckFrameJoin(Input input) {
             verdict.Require(joined.size() >= read.frame.size() &&
                                 std::equal(read.frame.begin(), read.frame.end(), joined.begin()),
                             "the frame is the reports' payloads in order");
-            verdict.Require(delivered.size() == frameReports,
+            verdict.Require(delivered == frameReports,
                             "reading stops with the frame's last report");
             break;
         case link::FrameOutcome::TooLong:
-            verdict.Require(!delivered.empty(), "a refused frame began");
+            verdict.Require(delivered > 0, "a refused frame began");
             verdict.Require(read.announcedLength == announced, "the announced length is reported");
             verdict.Require(announced > room, "only a frame longer than the room is refused");
             verdict.Require(read.frame.size() == std::min(perReport, joined.size()) &&
                                 std::equal(read.frame.begin(), read.frame.end(), joined.begin()),
                             "a refused frame keeps just its first report's payload");
-            verdict.Require(delivered.size() <= frameReports,
+            verdict.Require(delivered <= frameReports,
                             "no report after the refused frame is dropped with it");
-            verdict.Require(delivered.size() == frameReports || port.LastStatus() != IoStatus::Ok,
+            verdict.Require(delivered == frameReports || port.LastStatus() != IoStatus::Ok,
                             "the rest of a refused frame is dropped until it ends or the reader "
                             "falls silent");
             break;
@@ -77,7 +77,7 @@ Verdict CheckFrameJoin(Input input) {
         case link::FrameOutcome::Cancelled:
             verdict.Require(read.frame.empty(), "no frame after a cancel");
             verdict.Require(port.RaiseCancel(), "cancelled only with a raised token");
-            verdict.Require(delivered.empty(), "a frame once begun is not cancelled");
+            verdict.Require(delivered == 0, "a frame once begun is not cancelled");
             break;
     }
     return verdict;

@@ -65,19 +65,23 @@ ReadResult FuzzPort::ReadReport(std::span<std::uint8_t> buffer, std::chrono::mil
     const auto report = script_.TakeBytes(sent);
     const std::size_t kept = std::min(report.size(), buffer.size());
     std::copy_n(report.begin(), kept, buffer.begin());
-    deliveries_.emplace_back(buffer.begin(), buffer.end());
+    delivered_.insert(delivered_.end(), buffer.begin(), buffer.end());
+    deliveredSizes_.push_back(buffer.size());
     lastStatus_ = IoStatus::Ok;
     return {IoStatus::Ok, kept};
 }
 
-std::vector<std::uint8_t> JoinedPayloads(const std::vector<std::vector<std::uint8_t>>& deliveries,
-                                         std::size_t payloadPerReport, std::size_t limit) {
+std::vector<std::uint8_t> FuzzPort::JoinedPayloads(std::size_t payloadPerReport,
+                                                   std::size_t limit) const {
     std::vector<std::uint8_t> joined;
-    for (const auto& buffer : deliveries) {
-        for (std::size_t i = 1; i <= payloadPerReport && i < buffer.size(); ++i) {
+    joined.reserve(std::min(limit, delivered_.size()));
+    std::size_t start = 0;
+    for (const std::size_t size : deliveredSizes_) {
+        for (std::size_t i = 1; i <= payloadPerReport && i < size; ++i) {
             if (joined.size() == limit) return joined;
-            joined.push_back(buffer[i]);
+            joined.push_back(delivered_[start + i]);
         }
+        start += size;
     }
     return joined;
 }

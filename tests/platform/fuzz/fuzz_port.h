@@ -41,8 +41,11 @@ public:
     int InputReportLength() const { return inputReportLength_; }
     bool RaiseCancel() const { return (flags_ & kRaiseCancel) != 0; }
 
-    // The caller's whole buffer after each successful read, in order.
-    const std::vector<std::vector<std::uint8_t>>& Deliveries() const { return deliveries_; }
+    // Successful reads so far.
+    std::size_t Deliveries() const { return deliveredSizes_.size(); }
+    // The bytes a frame joiner must have seen: bytes 1 to payloadPerReport of the caller's buffer
+    // after each successful read (whatever the read transferred), back to back, at most limit.
+    std::vector<std::uint8_t> JoinedPayloads(std::size_t payloadPerReport, std::size_t limit) const;
     // Every read call, whatever its outcome.
     int ReadCalls() const { return readCalls_; }
     // The status of the last read, Ok when nothing was read.
@@ -60,15 +63,13 @@ private:
     int inputReportLength_ = 0;
     std::uint8_t flags_ = 0;
     FuzzInput script_;
-    std::vector<std::vector<std::uint8_t>> deliveries_;
+    // The caller's whole buffer after each successful read, back to back, and each one's size:
+    // two flat vectors rather than one per read, so that a long script costs few allocations.
+    std::vector<std::uint8_t> delivered_;
+    std::vector<std::size_t> deliveredSizes_;
     int readCalls_ = 0;
     IoStatus lastStatus_ = IoStatus::Ok;
 };
-
-// The bytes a frame joiner must have seen: bytes 1 to payloadPerReport of each delivered buffer,
-// back to back, at most limit of them.
-std::vector<std::uint8_t> JoinedPayloads(const std::vector<std::vector<std::uint8_t>>& deliveries,
-                                         std::size_t payloadPerReport, std::size_t limit);
 
 // The length a frame's first two bytes announce: what follows them plus the field itself.
 std::size_t AnnouncedLength(std::span<const std::uint8_t> frame);

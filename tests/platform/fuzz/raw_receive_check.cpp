@@ -48,7 +48,7 @@ Verdict CheckRawReceive(Input input) {
     if (!verdict.Ok()) return verdict;
     const std::size_t room = std::min(buffer.size(), link::kReassemblyBufferSize);
     const auto perReport = static_cast<std::size_t>(port->InputReportLength()) - 1;
-    const auto joined = JoinedPayloads(port->Deliveries(), perReport, room);
+    const auto joined = port->JoinedPayloads(perReport, room);
     verdict.Require(length >= 0 && static_cast<std::size_t>(length) <= room,
                     "nothing joined past the caller's room");
     if (!verdict.Ok()) return verdict;
@@ -59,7 +59,7 @@ Verdict CheckRawReceive(Input input) {
     verdict.Require(std::all_of(buffer.begin() + length, buffer.end(), [](auto b) { return b == kMark; }),
                     "nothing written past the received length");
     const std::size_t reads = static_cast<std::size_t>(port->ReadCalls());
-    const std::size_t delivered = port->Deliveries().size();
+    const std::size_t delivered = port->Deliveries();
     verdict.Require(received == room ? reads == delivered : reads == delivered + 1,
                     "the receive ends at the first silence, or as soon as the buffer is full");
     verdict.Require(pauses.size() <= reads &&
