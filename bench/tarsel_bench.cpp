@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "exchange_bench.h"
+#include "keyboard_bench.h"
 #include "listen_worker_bench.h"
 #include "link/activity_log.h"
 
@@ -15,6 +16,8 @@ int main() {
     tarsel::bench::PrintExchangeFigures();
     std::fflush(stdout);
     tarsel::bench::PrintListenWorkerFigures();
+    std::fflush(stdout);
+    tarsel::bench::PrintKeyboardFigures();
     std::fflush(stdout);
     return 0;
 }

@@ -570,7 +570,7 @@ bool CIBtnDlg::CheckFilter() {
 
 void CIBtnDlg::OnDetect() {
     RunWithWorkerStopped(*MainWindow(), [this] {
-        std::array<std::uint8_t, kReaderInfoBufferSize> info{};
+        std::array<std::uint8_t, kIdentificationTextSize> info{};
         const Result result =
             RunBlockingExchange([&] { return CMD_GET_READER_INFO(Handle(), info); });
         // The reader's own text, shown as the status line shows it after a connect.

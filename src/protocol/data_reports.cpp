@@ -25,38 +25,39 @@ constexpr std::size_t kSwipeFirstTrack = 4;
 // Each track is a status byte and a length byte in front of its data.
 constexpr std::size_t kTrackHeaderSize = 2;
 
-// Waits for one whole unsolicited frame and checks that it is of the caller's kind. The frame is
-// accepted when it is at least a reply header long and either accepted ("Y") or carries the
-// caller's frame code; anything else is dropped, never handed to the other reader.
-Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, CancelToken* cancel,
-                            const link::Sleeper& sleep, std::vector<std::uint8_t>& frame) {
+// Waits for one whole unsolicited frame, at least a reply header long. A frame announcing more
+// than the reassembly buffer is refused (TooLong), never cut.
+Result ReadWholeFrame(const DeviceHandle& handle, CancelToken* cancel, const link::Sleeper& sleep,
+                      std::vector<std::uint8_t>& frame) {
     HidPort& port = *handle;
     HidCaps caps;
     if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
-
-    // A frame announcing more than the reassembly buffer is refused (TooLong), never cut.
     link::FrameRead read =
         link::ReadFrame(port, caps.inputReportLength, link::kUnsolicitedReportTimeout,
                         link::kReassemblyBufferSize, cancel, sleep);
     if (read.outcome != link::FrameOutcome::Complete) return RESULT_FAILED;
     if (read.frame.size() < kReplyPayloadOffset) return RESULT_FAILED;
-    if (read.frame[kReplyStatusOffset] != REPLY_ACCEPTED &&
-        read.frame[kReplyCodeOffset] != frameCode) {
-        return RESULT_FAILED;
-    }
     frame = std::move(read.frame);
     return RESULT_OK;
 }
 
-}  // namespace
+// Waits for one whole unsolicited frame and checks that it is of the caller's kind. The frame is
+// accepted when it is either accepted ("Y") or carries the caller's frame code; anything else is
+// dropped, never handed to the other reader.
+Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, CancelToken* cancel,
+                            const link::Sleeper& sleep, std::vector<std::uint8_t>& frame) {
+    std::vector<std::uint8_t> read;
+    const Result result = ReadWholeFrame(handle, cancel, sleep, read);
+    if (result != RESULT_OK) return result;
+    if (read[kReplyStatusOffset] != REPLY_ACCEPTED && read[kReplyCodeOffset] != frameCode) {
+        return RESULT_FAILED;
+    }
+    frame = std::move(read);
+    return RESULT_OK;
+}
 
-Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel,
-                       const link::Sleeper& sleep) {
-    if (!handle || !report) return RESULT_INVALID;
-    std::vector<std::uint8_t> frame;
-    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, sleep, frame);
-    if (read != RESULT_OK) return read;
-
+// Takes a whole swipe frame (header included) apart.
+SwipeReport SwipeFromFrame(const std::vector<std::uint8_t>& frame) {
     // A payload longer than the work area (the reassembly buffer allows 2020 bytes) is cut: no
     // track can reach beyond the work area anyway.
     std::array<std::uint8_t, kPayloadWorkAreaSize> work{};
@@ -81,7 +82,31 @@ Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelTo
                     track.data.begin());
         offset = dataStart + track.length;
     }
-    *report = swipe;
+    return swipe;
+}
+
+// Takes a whole iButton frame (header included) apart.
+IButtonReport IButtonFromFrame(const std::vector<std::uint8_t>& frame) {
+    // A payload longer than the data buffer is cut to it, and count says how much was kept, so
+    // count and data always agree (a 256-byte payload does not become an empty item).
+    IButtonReport item;
+    const std::size_t payloadSize = frame.size() - kReplyPayloadOffset;
+    const std::size_t kept = std::min(payloadSize, item.data.size());
+    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(kReplyPayloadOffset), kept,
+                item.data.begin());
+    item.count = static_cast<std::uint8_t>(kept);
+    return item;
+}
+
+}  // namespace
+
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel,
+                       const link::Sleeper& sleep) {
+    if (!handle || !report) return RESULT_INVALID;
+    std::vector<std::uint8_t> frame;
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, sleep, frame);
+    if (read != RESULT_OK) return read;
+    *report = SwipeFromFrame(frame);
     return RESULT_OK;
 }
 
@@ -91,17 +116,26 @@ Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, Canc
     std::vector<std::uint8_t> frame;
     const Result read = ReadUnsolicitedFrame(handle, code::FRAME_IBUTTON, cancel, sleep, frame);
     if (read != RESULT_OK) return read;
-
-    // A payload longer than the data buffer is cut to it, and count says how much was kept, so
-    // count and data always agree (a 256-byte payload does not become an empty item).
-    IButtonReport item;
-    const std::size_t payloadSize = frame.size() - kReplyPayloadOffset;
-    const std::size_t kept = std::min(payloadSize, item.data.size());
-    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(kReplyPayloadOffset), kept,
-                item.data.begin());
-    item.count = static_cast<std::uint8_t>(kept);
-    *report = item;
+    *report = IButtonFromFrame(frame);
     return RESULT_OK;
+}
+
+Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel,
+                      const link::Sleeper& sleep) {
+    if (!handle || !report) return RESULT_INVALID;
+    std::vector<std::uint8_t> frame;
+    const Result read = ReadWholeFrame(handle, cancel, sleep, frame);
+    if (read != RESULT_OK) return read;
+    switch (frame[kReplyCodeOffset]) {
+        case code::FRAME_SWIPE:
+            *report = SwipeFromFrame(frame);
+            return RESULT_OK;
+        case code::FRAME_IBUTTON:
+            *report = IButtonFromFrame(frame);
+            return RESULT_OK;
+        default:
+            return RESULT_FAILED;
+    }
 }
 
 }  // namespace tarsel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <variant>
 
 #include "link/result.h"
 #include "link/sleeper.h"
@@ -60,5 +61,13 @@ Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelTo
                        const link::Sleeper& sleep = link::SleepFor);
 Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report,
                          CancelToken* cancel = nullptr, const link::Sleeper& sleep = link::SleepFor);
+
+// Either kind of unsolicited frame from one wait, told apart by its frame code alone ("A" a
+// swipe, "a" an iButton item); a frame with any other code is dropped (RESULT_FAILED). For a
+// reader of both kinds that is not bound to the swipe-first order above, in which an accepted
+// ("Y") iButton frame passes for a swipe and a refused one is lost.
+using DataReport = std::variant<SwipeReport, IButtonReport>;
+Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel = nullptr,
+                      const link::Sleeper& sleep = link::SleepFor);
 
 }  // namespace tarsel

@@ -306,5 +306,32 @@ TEST(DataReportWaits, CancellingTheIdleWaitEndsItPromptly) {
     LogOverrideExecutableDirectory(std::nullopt);
 }
 
+// One wait for either kind: the frame code alone decides, whatever the status byte says.
+TEST(DataReportDispatch, FrameCodeDecidesTheKind) {
+    FrameFeed feed(9);
+    feed.Arrive({0x00, 0x05, 0x61, 0x59, 0x01, 0x23, 0x45});        // iButton, accepted
+    feed.Arrive({0x00, 0x08, 0x41, 0x4E, 0x01, 0x00, 0x00, 0x00, 0x42, 0x00});  // swipe, status N
+    feed.Arrive({0x00, 0x03, 0x61, 0x4E, 0x31});                    // removal, status N
+    feed.Arrive({0x00, 0x03, 0x30, 0x59, 0x41});                    // neither kind
+
+    DataReport report;
+    ASSERT_EQ(ReadDataReport(feed.handle, &report), RESULT_OK);
+    ASSERT_TRUE(std::holds_alternative<IButtonReport>(report));
+    EXPECT_EQ(std::get<IButtonReport>(report).count, 3);
+    EXPECT_THAT(std::span(std::get<IButtonReport>(report).data).first(3), ElementsAre(0x01, 0x23, 0x45));
+
+    ASSERT_EQ(ReadDataReport(feed.handle, &report), RESULT_OK);
+    ASSERT_TRUE(std::holds_alternative<SwipeReport>(report));
+    EXPECT_EQ(std::get<SwipeReport>(report).decodeFlags, 0x01);
+    EXPECT_EQ(std::get<SwipeReport>(report).tracks[0].status, 'B');
+
+    ASSERT_EQ(ReadDataReport(feed.handle, &report), RESULT_OK);
+    ASSERT_TRUE(std::holds_alternative<IButtonReport>(report));
+    EXPECT_TRUE(std::get<IButtonReport>(report).IsRemovalNotice());
+
+    EXPECT_EQ(ReadDataReport(feed.handle, &report), RESULT_FAILED);
+    EXPECT_EQ(ReadDataReport(DeviceHandle{}, &report), RESULT_INVALID);
+}
+
 }  // namespace
 }  // namespace tarsel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "platform/cancel_token.h"
+#include "platform/hid_host.h"
+
+// tarselctl: the reader's settings as profiles, applied and verified, from a shell.
+namespace tarsel::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a reader failed, or did not hold what was applied
+inline constexpr int kExitUsage = 2;    // the command line or the profile file is at fault
+
+// How the virtual reader is to behave under --simulate.
+struct SimulateOptions {
+    bool refusing = false;  // it refuses every command, to show how failures are reported
+};
+
+// What a run talks to and writes to. main() gives the machine's readers, or the virtual reader,
+// and the process's streams; tests give their own.
+struct Environment {
+    // Called once per run, before any reader is looked for; simulate is nullptr without
+    // --simulate. The host becomes the device link's current host.
+    std::function<std::shared_ptr<HidHost>(const SimulateOptions* simulate)> makeHost;
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    // Called when listen starts: from then on an interrupt is to cancel the returned token
+    // instead of ending the process, so that listen can end cleanly.
+    std::function<CancelToken*()> catchInterrupts;
+};
+
+// Runs one command line (argv[0] is the program). Returns the exit status.
+int RunTarselctl(int argc, const char* const* argv, const Environment& environment);
+
+}  // namespace tarsel::cli

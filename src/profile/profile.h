@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/ibutton_commands.h"
+#include "protocol/msr_commands.h"
+
+// Settings profiles: both settings blocks of a reader as one small JSON document with every field
+// by name, so that a configuration can be kept, shared, reviewed in a diff and applied to many
+// readers. Loading checks every field and names the first bad one; nothing unknown is ignored.
+//
+// The document (version 1):
+//   { "version": 1,
+//     "msr": { "interface", "dataFormat", "readMode", "tracks": { "track1".."track3": { "output",
+//              "startSentinel", "endSentinel" } }, "endChar", "beep": { "onGoodRead",
+//              "onBadRead", "frequency" }, "speed", "decode": { "iso", "aamva", "cadmv", "raw",
+//              "jis2" }, "filter": { "way", and for the two range ways "track1".."track3":
+//              { "start", "end" } }, "deviceId" },
+//     "ibutton": { "interface", "numberFormat", "beep", "familyCode", "crc", "endChar",
+//                  "filter": { "start", "end" }, "withdraw", "prefix", "suffix" } }
+// Texts (sentinels, characters, withdraw/prefix/suffix) are JSON strings when their bytes are
+// UTF-8, otherwise {"hex": "C4E3"}, so every byte reaches the reader exactly as it was kept.
+namespace tarsel {
+
+// The one document version this program writes and reads.
+inline constexpr int kProfileVersion = 1;
+
+// Both settings blocks of one reader. The iButton block's reserved byte is always 0 in a profile,
+// as it is in every apply-all frame.
+struct Profile {
+    MsrParamBlock msr;
+    IButtonParamBlock ibutton;
+
+    friend bool operator==(const Profile&, const Profile&) = default;
+};
+
+// What is wrong, and where: field is the path of the field at fault ("msr.beep.frequency"),
+// empty when the document as a whole is (not JSON, say).
+struct ProfileError {
+    std::string field;
+    std::string message;
+
+    // "msr.beep.frequency: 99 is out of range (100 to 255)"; just the message without a field.
+    std::string Text() const;
+};
+
+// A profile, or the first error found.
+struct ProfileLoad {
+    std::optional<Profile> profile;
+    ProfileError error;
+};
+
+// A document's text, or why the blocks cannot be written as one.
+struct ProfileDocument {
+    std::optional<std::string> text;
+    ProfileError error;
+};
+
+// Profile files are small; anything longer is refused unread rather than read without end.
+inline constexpr std::size_t kProfileFileMaxBytes = 64 * 1024;
+
+ProfileLoad ParseProfile(std::string_view document);
+// A file that cannot be read gives an error without a field ("cannot be opened: …"); the caller
+// names the file, as it does for the document's own errors.
+ProfileLoad ReadProfileFile(const std::string& path);
+
+// The document for both blocks, ending in a line feed. A block holding something a profile does
+// not carry (a reserved bit set, a frequency code below 100, no decode mode, bytes after a text's
+// length) is refused with the field it concerns, so a saved profile always loads back to exactly
+// the blocks it was made from.
+ProfileDocument FormatProfile(const Profile& profile);
+// FormatProfile, written to path. False, with error set when given, on either kind of failure;
+// a file error has no field, and the caller names the file.
+bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileError* error);
+
+// One field whose bytes differ between what a reader was given and what it holds.
+struct BlockDifference {
+    std::string field;       // the profile field, e.g. "msr.beep.frequency"
+    bool msrBlock = true;    // false: the iButton block
+    std::size_t offset = 0;  // byte offset inside its block (the first that differs)
+    std::uint8_t expected = 0;
+    std::uint8_t actual = 0;
+    // The field's value as a profile document writes it ("true", "\"keyboard\"", "200"), or the
+    // byte ("0x1F") where the document holds no value for it.
+    std::string expectedValue;
+    std::string actualValue;
+};
+
+// Byte-for-byte comparison of both blocks, named by field, in block order. The iButton block's
+// reserved byte is not compared: the reader is free to return anything there.
+std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profile& actual);
+
+}  // namespace tarsel

@@ -1,0 +1,280 @@
+// tarselctl as a user runs it: the built program, started as a process against its virtual
+// reader, judged by exit status, output and error lines.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "profile/profile.h"
+#include "support/scripted_port.h"
+
+extern char** environ;
+
+namespace tarsel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+// The blocks the virtual reader starts with.
+const Bytes kMsrFactory = {0x00, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
+                           0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64};
+const Bytes kIButtonFactoryHead = {0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::size_t LineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class TarselctlProcess : public ::testing::Test {
+  protected:
+    struct Outcome {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+
+    std::string InDir(const std::string& name) const { return dir_.Path() + "/" + name; }
+
+    // Starts tarselctl with args, standard output and error going to files in the test's
+    // directory.
+    pid_t Start(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {TARSELCTL};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int started = posix_spawn(&pid, TARSELCTL, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(started, 0);
+        return pid;
+    }
+
+    Outcome Finish(pid_t pid) {
+        int wstatus = 0;
+        EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
+        Outcome outcome;
+        EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+        if (WIFEXITED(wstatus)) outcome.status = WEXITSTATUS(wstatus);
+        outcome.out = ReadAll(InDir("out"));
+        outcome.err = ReadAll(InDir("err"));
+        return outcome;
+    }
+
+    Outcome Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(InDir(name), std::ios::binary) << text;
+    }
+
+    test::TempDir dir_;
+};
+
+TEST_F(TarselctlProcess, ListShowsTheVirtualReader) {
+    const Outcome outcome = Run({"--simulate", "list"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "virtual:reader-1  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
+              "device ID 1A2B\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(TarselctlProcess, ListJsonParsesBack) {
+    const Outcome outcome = Run({"list", "--json", "--simulate"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const nlohmann::json readers = nlohmann::json::parse(outcome.out);
+    ASSERT_TRUE(readers.is_array());
+    ASSERT_EQ(readers.size(), 1U);
+    const nlohmann::json& reader = readers[0];
+    EXPECT_EQ(reader["path"], "virtual:reader-1");
+    EXPECT_EQ(reader["vendorId"], "5131");
+    EXPECT_EQ(reader["productId"], "2007");
+    EXPECT_EQ(reader["inputReportLength"], 9);
+    EXPECT_EQ(reader["outputReportLength"], 9);
+    EXPECT_EQ(reader["version"], "TSR-3 HID reader V1.06");
+    EXPECT_EQ(reader["deviceId"], "1A2B");
+    EXPECT_FALSE(reader.contains("error"));
+}
+
+// The one-line proof: what was read applies back and verifies.
+TEST_F(TarselctlProcess, ReadThenApplyVerifies) {
+    Outcome outcome = Run({"--simulate", "read", "-o", InDir("p.json")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    const ProfileLoad load = ReadProfileFile(InDir("p.json"));
+    ASSERT_TRUE(load.profile) << load.error.Text();
+    const auto msr = load.profile->msr.ToBytes();
+    EXPECT_EQ(Bytes(msr.begin(), msr.end()), kMsrFactory);
+    const auto ibutton = load.profile->ibutton.ToBytes();
+    EXPECT_EQ(Bytes(ibutton.begin(), ibutton.begin() + 7), kIButtonFactoryHead);
+
+    outcome = Run({"--simulate", "apply", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(TarselctlProcess, ReadWritesTheProfileToStandardOutput) {
+    const Outcome outcome = Run({"read", "--simulate"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const ProfileLoad load = ParseProfile(outcome.out);
+    ASSERT_TRUE(load.profile) << load.error.Text();
+    const auto msr = load.profile->msr.ToBytes();
+    EXPECT_EQ(Bytes(msr.begin(), msr.end()), kMsrFactory);
+}
+
+// Every kind of field changed from the factory settings, texts in Chinese and in GBK among them:
+// the virtual reader takes it, and the read-back inside the same run finds it byte for byte.
+TEST_F(TarselctlProcess, HandWrittenProfileAppliesAndVerifies) {
+    Write("custom.json", R"({
+  "version": 1,
+  "msr": {
+    "interface": "hid-custom", "dataFormat": "binary", "readMode": "command",
+    "tracks": {
+      "track1": { "output": true, "startSentinel": "%", "endSentinel": "?" },
+      "track2": { "output": false, "startSentinel": "", "endSentinel": { "hex": "A7" } },
+      "track3": { "output": true, "startSentinel": "+", "endSentinel": "?" }
+    },
+    "endChar": "0D",
+    "beep": { "onGoodRead": false, "onBadRead": true, "frequency": 200 },
+    "speed": 7,
+    "decode": { "iso": true, "aamva": false, "cadmv": false, "raw": true, "jis2": false },
+    "filter": { "way": "char-range",
+      "track1": { "start": { "on": true, "char": "%" }, "end": { "on": false, "char": "" } },
+      "track2": { "start": { "on": false, "char": "" }, "end": { "on": true, "char": "A" } },
+      "track3": { "start": { "on": false, "char": "" }, "end": { "on": true, "char": "?" } } },
+    "deviceId": "0B0C"
+  },
+  "ibutton": {
+    "interface": "hid-custom", "numberFormat": "decimal", "beep": false, "familyCode": true,
+    "crc": false, "endChar": "tab", "filter": { "start": "10", "end": "7F" },
+    "withdraw": { "hex": "C4E3BAC3" }, "prefix": "卡号", "suffix": "#"
+  }
+}
+)");
+    const Outcome outcome = Run({"--simulate", "apply", InDir("custom.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
+}
+
+TEST_F(TarselctlProcess, ReaderThatRefusesFailsWithOneLine) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    const Outcome outcome = Run({"--simulate", "--simulate-refusing", "apply", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: virtual:reader-1: the MSR settings were not taken (no answer, or refused)\n");
+}
+
+TEST_F(TarselctlProcess, HandEditedBadFieldIsNamed) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    const std::size_t at = text.find("\"frequency\": 100");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 16, "\"frequency\": 99");
+    Write("bad.json", text);
+    const Outcome outcome = Run({"--simulate", "apply", InDir("bad.json")});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: " + InDir("bad.json") + ": msr.beep.frequency: 99 is out of range (100 to 255)\n");
+}
+
+TEST_F(TarselctlProcess, UsageErrorsExitWithTwo) {
+    Write("p.json", "{}");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--simulate", "frobnicate"},
+        {"--simulate", "apply"},
+        {"--simulate", "list", "--bogus"},
+        {"--simulate", "send", "0G"},
+        {"--simulate", "apply", "--all", "--device", "virtual:reader-1", InDir("p.json")},
+        {"--simulate-refusing", "list"},
+        {"--simulate", "apply", InDir("missing.json")},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string line;
+        for (const std::string& arg : args) line += arg + " ";
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 2) << line;
+        EXPECT_EQ(outcome.out, "") << line;
+        EXPECT_THAT(outcome.err, StartsWith("tarselctl: ")) << line;
+        EXPECT_EQ(LineCount(outcome.err), 1U) << line << outcome.err;
+    }
+}
+
+TEST_F(TarselctlProcess, HelpAndVersionSucceed) {
+    Outcome outcome = Run({"--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.out, HasSubstr("Usage: tarselctl"));
+    for (const char* command : {"list", "read", "apply", "defaults", "send", "listen"}) {
+        EXPECT_THAT(outcome.out, HasSubstr(command));
+    }
+    outcome = Run({"--version"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.out, MatchesRegex("tarselctl [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+TEST_F(TarselctlProcess, SendPrintsTheReply) {
+    const Outcome outcome = Run({"--simulate", "send", "00 01", "30"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // Length 0x19, code "0", "Y", and the version text "TSR-3 MSR+iButton V1.06".
+    EXPECT_EQ(outcome.out,
+              "00 19 30 59 54 53 52 2D 33 20 4D 53 52 2B 69 42 75 74 74 6F 6E 20 56 31 2E 30 36\n");
+}
+
+TEST_F(TarselctlProcess, DefaultsAndMissingDevice) {
+    Outcome outcome = Run({"--simulate", "defaults"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: factory settings restored\n");
+
+    outcome = Run({"--simulate", "--device", "/dev/hidraw99", "read"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "tarselctl: /dev/hidraw99: no such HID interface present\n");
+}
+
+// listen runs until interrupted, then ends with success; a side in keyboard mode is pointed
+// out, since its swipes and numbers are typed instead of reported.
+TEST_F(TarselctlProcess, ListenEndsCleanlyOnInterrupt) {
+    const pid_t pid = Start({"--simulate", "listen"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LineCount(ReadAll(InDir("err"))) < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const Outcome outcome = Finish(pid);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: virtual:reader-1: note: the MSR side is in keyboard mode; swipes are typed, "
+              "not reported here\n"
+              "tarselctl: virtual:reader-1: note: the iButton side is in keyboard mode; numbers are "
+              "typed, not reported here\n");
+}
+
+}  // namespace
+}  // namespace tarsel
