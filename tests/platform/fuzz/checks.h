@@ -19,5 +19,6 @@ Verdict CheckDataReports(Input input);
 Verdict CheckRawReceive(Input input);
 Verdict CheckSettingsBlocks(Input input);
 Verdict CheckHexInput(Input input);
+Verdict CheckProfile(Input input);
 
 }  // namespace tarsel::fuzz

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "checks.h"
@@ -13,7 +14,7 @@
 namespace tarsel::fuzz {
 namespace {
 
-enum class Reader { Swipe, IButton };
+enum class Reader { Swipe, IButton, Either };
 
 // Outputs as no reader leaves them, to tell whether a failed read wrote anything.
 constexpr std::uint8_t kMark = 0xA5;
@@ -94,12 +95,15 @@ std::vector<std::uint8_t> DeliveredFrame(const FuzzPort& port) {
 
 }  // namespace
 
-// Input: a selector byte (bit 0: read an iButton item instead of a swipe), then the port's
-// header and script.
+// Input: a selector byte (bit 1: read either kind; otherwise bit 0: an iButton item instead of
+// a swipe), then the port's header and script.
 Verdict CheckDataReports(Input input) {
     Verdict verdict;
     FuzzInput in(input);
-    const Reader reader = (in.TakeByte() & 1) ? Reader::IButton : Reader::Swipe;
+    const std::uint8_t selector = in.TakeByte();
+    const Reader reader = (selector & 2)   ? Reader::Either
+                          : (selector & 1) ? Reader::IButton
+                                           : Reader::Swipe;
     auto port = std::make_shared<FuzzPort>(in);
     const DeviceHandle handle(port);
     CancelToken cancel;
@@ -109,12 +113,33 @@ Verdict CheckDataReports(Input input) {
 
     SwipeReport swipe = MarkedSwipe();
     IButtonReport item = MarkedIButton();
-    const Result result = reader == Reader::Swipe
-                              ? ReadSwipeReport(handle, &swipe, token, RecordingSleeper(pauses))
-                              : ReadIButtonReport(handle, &item, token, RecordingSleeper(pauses));
+    DataReport either = MarkedIButton();
+    Result result = RESULT_INVALID;
+    switch (reader) {
+        case Reader::Swipe:
+            result = ReadSwipeReport(handle, &swipe, token, RecordingSleeper(pauses));
+            break;
+        case Reader::IButton:
+            result = ReadIButtonReport(handle, &item, token, RecordingSleeper(pauses));
+            break;
+        case Reader::Either:
+            result = ReadDataReport(handle, &either, token, RecordingSleeper(pauses));
+            break;
+    }
+    const auto eitherUntouched = [&] {
+        return std::holds_alternative<IButtonReport>(either) &&
+               SameIButton(std::get<IButtonReport>(either), MarkedIButton());
+    };
     verdict.Require(result == RESULT_OK || result == RESULT_FAILED, "OK or failed, never invalid");
+    verdict.Require(reader == Reader::Swipe || SameSwipe(swipe, MarkedSwipe()),
+                    "only the report asked for is written");
+    verdict.Require(reader == Reader::IButton || SameIButton(item, MarkedIButton()),
+                    "only the report asked for is written");
+    verdict.Require(reader == Reader::Either || eitherUntouched(),
+                    "only the report asked for is written");
     if (result != RESULT_OK) {
-        verdict.Require(SameSwipe(swipe, MarkedSwipe()) && SameIButton(item, MarkedIButton()),
+        verdict.Require(SameSwipe(swipe, MarkedSwipe()) && SameIButton(item, MarkedIButton()) &&
+                            eitherUntouched(),
                         "a failed read leaves the report untouched");
         return verdict;
     }
@@ -123,18 +148,36 @@ Verdict CheckDataReports(Input input) {
     verdict.Require(frame.size() >= kReplyPayloadOffset,
                     "a report comes only from a whole frame with a header");
     if (!verdict.Ok()) return verdict;
-    const std::uint8_t ownCode = reader == Reader::Swipe ? code::FRAME_SWIPE : code::FRAME_IBUTTON;
-    verdict.Require(frame[kReplyStatusOffset] == REPLY_ACCEPTED || frame[kReplyCodeOffset] == ownCode,
-                    "only an accepted frame or one of the reader's own kind is taken");
+    const std::uint8_t code = frame[kReplyCodeOffset];
+    const bool accepted = frame[kReplyStatusOffset] == REPLY_ACCEPTED;
     const auto payload = std::span(frame).subspan(kReplyPayloadOffset);
-    if (reader == Reader::Swipe) {
-        verdict.Require(SameSwipe(swipe, ExpectedSwipe(payload)),
-                        "the swipe holds the frame's fields, zero beyond each track");
-        verdict.Require(SameIButton(item, MarkedIButton()), "the other report is left alone");
-    } else {
-        verdict.Require(SameIButton(item, ExpectedIButton(payload)),
-                        "the item holds the payload, cut to its data, and says how much");
-        verdict.Require(SameSwipe(swipe, MarkedSwipe()), "the other report is left alone");
+    switch (reader) {
+        case Reader::Swipe:
+            verdict.Require(accepted || code == code::FRAME_SWIPE,
+                            "only an accepted frame or a swipe frame is taken for a swipe");
+            verdict.Require(SameSwipe(swipe, ExpectedSwipe(payload)),
+                            "the swipe holds the frame's fields, zero beyond each track");
+            break;
+        case Reader::IButton:
+            verdict.Require(accepted || code == code::FRAME_IBUTTON,
+                            "only an accepted frame or an iButton frame is taken for an item");
+            verdict.Require(SameIButton(item, ExpectedIButton(payload)),
+                            "the item holds the payload, cut to its data, and says how much");
+            break;
+        case Reader::Either:
+            if (code == code::FRAME_SWIPE) {
+                verdict.Require(std::holds_alternative<SwipeReport>(either) &&
+                                    SameSwipe(std::get<SwipeReport>(either), ExpectedSwipe(payload)),
+                                "a swipe frame gives the swipe it holds");
+            } else {
+                verdict.Require(code == code::FRAME_IBUTTON,
+                                "either kind is told by its frame code alone");
+                verdict.Require(std::holds_alternative<IButtonReport>(either) &&
+                                    SameIButton(std::get<IButtonReport>(either),
+                                                ExpectedIButton(payload)),
+                                "an iButton frame gives the item it holds");
+            }
+            break;
     }
     return verdict;
 }

@@ -5,6 +5,9 @@ The seeds are real frames, blocks and texts from the unit tests, laid out as eac
 its input (see fuzz_port.h for the header and events of the targets that play a device). Run it
 again after changing a layout; the seeds are kept in the tree so that the fuzzers and the seed
 replay test need no Python.
+
+corpus/profile_fuzz/ is not written here: its seeds are the documents the profile code writes for
+the blocks of the profile tests, plus two it refuses, kept as they are.
 """
 import pathlib
 import shutil
@@ -63,7 +66,7 @@ def word(value):
     return bytes([value >> 8, value & 0xFF])
 
 
-SWIPE_SELECT, IBUTTON_SELECT = 0x00, 0x01
+SWIPE_SELECT, IBUTTON_SELECT, EITHER_SELECT = 0x00, 0x01, 0x02
 NEXT_FRAME = b"".join(bytes([WHOLE_REPORT]) + r for r in reports(IBUTTON_REMOVED, 9))
 
 
@@ -113,6 +116,9 @@ def seeds():
         "swipe_as_ibutton": bytes([IBUTTON_SELECT]) + played(SWIPE, 9),
         "too_long": bytes([SWIPE_SELECT]) + played(TOO_LONG, 65),
         "cancelled": bytes([IBUTTON_SELECT]) + played(IBUTTON, 9, flags=RAISE_CANCEL),
+        "either_swipe": bytes([EITHER_SELECT]) + played(SWIPE, 9),
+        "either_ibutton": bytes([EITHER_SELECT]) + played(IBUTTON_REMOVED, 65),
+        "either_reply": bytes([EITHER_SELECT]) + played(REPLY_SHORT, 9),
     }
     yield "raw_receive_fuzz", {
         "reply_then_silence": word(2048) + played(REPLY_28, 9),

@@ -26,6 +26,7 @@ const std::map<std::string, Check>& Targets() {
         {"raw_receive_fuzz", CheckRawReceive},
         {"settings_block_fuzz", CheckSettingsBlocks},
         {"hex_input_fuzz", CheckHexInput},
+        {"profile_fuzz", CheckProfile},
     };
     return targets;
 }
