@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "link/link_constants.h"
 
@@ -48,9 +47,9 @@ Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int re
 namespace {
 
 // Pauses before a read; only the pause before the first report of a frame can be cut short.
-bool PauseBeforeRead(CancelToken* cancel) {
+bool PauseBeforeRead(CancelToken* cancel, const Sleeper& sleep) {
     if (cancel) return !cancel->WaitFor(kPauseBeforeRead);
-    std::this_thread::sleep_for(kPauseBeforeRead);
+    sleep(kPauseBeforeRead);
     return true;
 }
 
@@ -67,7 +66,7 @@ void DiscardRestOfFrame(HidPort& port, std::span<std::uint8_t> report, std::size
 }  // namespace
 
 FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
-                    std::size_t capacity, CancelToken* cancel) {
+                    std::size_t capacity, CancelToken* cancel, const Sleeper& sleep) {
     std::array<std::uint8_t, kInputReportBufferSize> report{};
     std::array<std::uint8_t, kReassemblyBufferSize> joined{};
     const std::size_t payloadPerReport =
@@ -80,7 +79,7 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
     FrameRead result;
     for (;;) {
         CancelToken* firstWaitCancel = first ? cancel : nullptr;
-        if (!PauseBeforeRead(firstWaitCancel)) {
+        if (!PauseBeforeRead(firstWaitCancel, sleep)) {
             result.outcome = FrameOutcome::Cancelled;
             return result;
         }

@@ -49,9 +49,10 @@ struct FrameRead {
 // Joins input reports until the length announced by the first one is complete: a pause before
 // each read, at most timeout per report, every report contributing inputReportLength-1 bytes.
 // capacity is the most the caller can hold (never more than the reassembly buffer). cancel, when
-// given, can end the pause and the wait before the first report; a frame already begun is read
-// to its end or its time-out.
+// given, can end the pause and the wait before the first report (that pause is the token's own
+// wait); a frame already begun is read to its end or its time-out, its pauses taken through sleep.
 FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
-                    std::size_t capacity, CancelToken* cancel = nullptr);
+                    std::size_t capacity, CancelToken* cancel = nullptr,
+                    const Sleeper& sleep = SleepFor);
 
 }  // namespace tarsel::link

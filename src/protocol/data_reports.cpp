@@ -27,13 +27,14 @@ constexpr std::size_t kTrackHeaderSize = 2;
 
 // Waits for one whole unsolicited frame, at least a reply header long. A frame announcing more
 // than the reassembly buffer is refused (TooLong), never cut.
-Result ReadWholeFrame(const DeviceHandle& handle, CancelToken* cancel, std::vector<std::uint8_t>& frame) {
+Result ReadWholeFrame(const DeviceHandle& handle, CancelToken* cancel, const link::Sleeper& sleep,
+                      std::vector<std::uint8_t>& frame) {
     HidPort& port = *handle;
     HidCaps caps;
     if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
     link::FrameRead read =
         link::ReadFrame(port, caps.inputReportLength, link::kUnsolicitedReportTimeout,
-                        link::kReassemblyBufferSize, cancel);
+                        link::kReassemblyBufferSize, cancel, sleep);
     if (read.outcome != link::FrameOutcome::Complete) return RESULT_FAILED;
     if (read.frame.size() < kReplyPayloadOffset) return RESULT_FAILED;
     frame = std::move(read.frame);
@@ -44,9 +45,9 @@ Result ReadWholeFrame(const DeviceHandle& handle, CancelToken* cancel, std::vect
 // accepted when it is either accepted ("Y") or carries the caller's frame code; anything else is
 // dropped, never handed to the other reader.
 Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, CancelToken* cancel,
-                            std::vector<std::uint8_t>& frame) {
+                            const link::Sleeper& sleep, std::vector<std::uint8_t>& frame) {
     std::vector<std::uint8_t> read;
-    const Result result = ReadWholeFrame(handle, cancel, read);
+    const Result result = ReadWholeFrame(handle, cancel, sleep, read);
     if (result != RESULT_OK) return result;
     if (read[kReplyStatusOffset] != REPLY_ACCEPTED && read[kReplyCodeOffset] != frameCode) {
         return RESULT_FAILED;
@@ -99,28 +100,31 @@ IButtonReport IButtonFromFrame(const std::vector<std::uint8_t>& frame) {
 
 }  // namespace
 
-Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel) {
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel,
+                       const link::Sleeper& sleep) {
     if (!handle || !report) return RESULT_INVALID;
     std::vector<std::uint8_t> frame;
-    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, frame);
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_SWIPE, cancel, sleep, frame);
     if (read != RESULT_OK) return read;
     *report = SwipeFromFrame(frame);
     return RESULT_OK;
 }
 
-Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel) {
+Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel,
+                         const link::Sleeper& sleep) {
     if (!handle || !report) return RESULT_INVALID;
     std::vector<std::uint8_t> frame;
-    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_IBUTTON, cancel, frame);
+    const Result read = ReadUnsolicitedFrame(handle, code::FRAME_IBUTTON, cancel, sleep, frame);
     if (read != RESULT_OK) return read;
     *report = IButtonFromFrame(frame);
     return RESULT_OK;
 }
 
-Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel) {
+Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel,
+                      const link::Sleeper& sleep) {
     if (!handle || !report) return RESULT_INVALID;
     std::vector<std::uint8_t> frame;
-    const Result read = ReadWholeFrame(handle, cancel, frame);
+    const Result read = ReadWholeFrame(handle, cancel, sleep, frame);
     if (read != RESULT_OK) return read;
     switch (frame[kReplyCodeOffset]) {
         case code::FRAME_SWIPE:

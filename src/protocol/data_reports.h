@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "link/result.h"
+#include "link/sleeper.h"
 #include "platform/cancel_token.h"
 #include "platform/hid_host.h"
 
@@ -55,14 +56,18 @@ struct IButtonReport {
 // Wait for one unsolicited frame of their kind (1500 ms per report) and take it apart. report
 // must be given; it is written only on RESULT_OK. cancel, when given, ends the wait for the first
 // report of a frame (RESULT_FAILED); a frame already begun is read to its end or its time-out.
-Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel = nullptr);
-Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, CancelToken* cancel = nullptr);
+// The pauses between reports go through sleep.
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel = nullptr,
+                       const link::Sleeper& sleep = link::SleepFor);
+Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report,
+                         CancelToken* cancel = nullptr, const link::Sleeper& sleep = link::SleepFor);
 
 // Either kind of unsolicited frame from one wait, told apart by its frame code alone ("A" a
 // swipe, "a" an iButton item); a frame with any other code is dropped (RESULT_FAILED). For a
 // reader of both kinds that is not bound to the swipe-first order above, in which an accepted
 // ("Y") iButton frame passes for a swipe and a refused one is lost.
 using DataReport = std::variant<SwipeReport, IButtonReport>;
-Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel = nullptr);
+Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel = nullptr,
+                      const link::Sleeper& sleep = link::SleepFor);
 
 }  // namespace tarsel
