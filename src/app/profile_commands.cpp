@@ -42,6 +42,16 @@ std::string LocalPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// The file's name as the status line shows it: cut in the middle when long, because the line's
+// text sets the window's least width.
+QString ShownFileName(const QString& path) {
+    constexpr qsizetype kShownNameMax = 40;
+    constexpr qsizetype kShownNameEnds = 19;
+    const QString name = QFileInfo(path).fileName();
+    if (name.size() <= kShownNameMax) return name;
+    return name.left(kShownNameEnds) + u'…' + name.right(kShownNameEnds);
+}
+
 QString ErrorText(const ProfileError& error) {
     return QString::fromStdString(error.Text());
 }
@@ -80,7 +90,7 @@ void CTarselDemoDlg::SaveProfile() {
         return;
     }
     lastProfilePath_ = path;
-    ShowSuccess(Pick(texts::kProfileSaved, uiLanguage_).arg(QFileInfo(path).fileName()));
+    ShowSuccess(Pick(texts::kProfileSaved, uiLanguage_).arg(ShownFileName(path)));
 }
 
 void CTarselDemoDlg::LoadProfile() {
@@ -114,7 +124,7 @@ void CTarselDemoDlg::LoadProfile() {
     }
     for (int tab = 0; tab < kPageCount; ++tab) PageOfTab(tab)->ShowProfileBlock(*load.profile);
     lastProfilePath_ = path;
-    ShowSuccess(Pick(texts::kProfileLoaded, uiLanguage_).arg(QFileInfo(path).fileName()));
+    ShowSuccess(Pick(texts::kProfileLoaded, uiLanguage_).arg(ShownFileName(path)));
 }
 
 }  // namespace tarsel

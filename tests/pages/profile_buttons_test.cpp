@@ -346,7 +346,8 @@ TEST_F(ProfileButtonsTest, SavingRefusesControlsThatMakeNoBlockWithThePagesOwnCh
 }
 
 TEST_F(ProfileButtonsTest, LoadsAProfileThatTarselctlWrote) {
-    const QString path = InDir("from-tarselctl.json");
+    // A long name, which the status line shortens so that the window still fits the screen.
+    const QString path = InDir("settings-for-every-counter-reader-written-by-tarselctl.json");
     QProcess tarselctl;
     tarselctl.start(QStringLiteral(TARSELCTL),
                     {QStringLiteral("--simulate"), QStringLiteral("read"), QStringLiteral("-o"), path});
@@ -360,6 +361,9 @@ TEST_F(ProfileButtonsTest, LoadsAProfileThatTarselctlWrote) {
     ReadBackBoth();
     Load(path);
     EXPECT_TRUE(Boxes().empty());
+    EXPECT_THAT(window_->StatusLine()->text().toStdString(),
+                HasSubstr("Loaded settings-for-every-…n-by-tarselctl.json, nothing sent yet"));
+    EXPECT_LE(window_->minimumSizeHint().width(), 1280);
     ApplyBoth();
     EXPECT_EQ(reader_->Msr().ToBlock(), kMsrFactory);
     EXPECT_EQ(reader_->IButton().ToBlock(), kIButtonFactory);
