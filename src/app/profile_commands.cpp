@@ -70,9 +70,9 @@ void CTarselDemoDlg::SaveProfile() {
         lastProfilePath_.isEmpty()
             ? QDir::homePath() + u'/' + QString::fromLatin1(texts::kProfileSuggestedName)
             : lastProfilePath_;
-    const QString path = dialogs_->AskSaveFileName(this, suggested,
-                                                   QString::fromLatin1(texts::kProfileSuffix),
-                                                   Pick(texts::kProfileFilter, uiLanguage_));
+    const QString path =
+        dialogs_->AskSaveFileName(this, suggested, QString::fromLatin1(texts::kProfileSuffix),
+                                  Pick(texts::kProfileFilter, uiLanguage_));
     if (path.isEmpty()) return;
 
     ProfileError error;

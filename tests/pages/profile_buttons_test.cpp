@@ -41,12 +41,11 @@ const Bytes kMsrCustom = {0x19, 'A',  'B',  'C',  'D',  'E',  'F',  0x05, 0x0D, 
                           0x05, 0x02, 0xB1, 0xB9, 0x00, 0x00, 0x00, 0x00, 0xBE, 0xEF, 0x96};
 // HID custom, decimal; buzzer and CRC; end character 41; filter 10 to E0; withdraw "OUT",
 // prefix "前" (UTF-8), suffix "你" in GBK (not UTF-8, kept byte for byte).
-const Bytes kIButtonCustom =
-    Cat({{0x03, 0x05, 0x41, 0x00, 0x10, 0xE0},
-         {0x03, 'O', 'U', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         {0x03, 0x02},
-         {0xE5, 0x89, 0x8D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         {0xC4, 0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+const Bytes kIButtonCustom = Cat({{0x03, 0x05, 0x41, 0x00, 0x10, 0xE0},
+                                  {0x03, 'O', 'U', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                  {0x03, 0x02},
+                                  {0xE5, 0x89, 0x8D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                  {0xC4, 0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
 
 // The blocks the virtual reader leaves the factory with.
 const Bytes kMsrFactory = {0x00, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
@@ -259,7 +258,8 @@ TEST_F(ProfileButtonsTest, ABadProfileNamesTheFieldAndChangesNoControl) {
          "ibutton.numberFormat"},
         // Valid for the reader, but the settings page offers no item for it: apply-all would
         // send nothing, so it is not shown at all.
-        {"no item on the page", withField("\"interface\": \"keyboard\"", "\"interface\": \"mode-2\""),
+        {"no item on the page",
+         withField("\"interface\": \"keyboard\"", "\"interface\": \"mode-2\""),
          "the settings pages cannot show a field: msr.interface"},
         {"not a profile", "{ \"version\": 1", "could not be read"},
         {"no file", "", "could not be read"},
@@ -315,7 +315,8 @@ TEST_F(ProfileButtonsTest, SavingRefusesControlsThatMakeNoBlockWithThePagesOwnCh
     deviceId->setText(QStringLiteral("123"));
     Save(InDir("never.json"));
     ASSERT_EQ(Boxes().size(), 1U);
-    EXPECT_EQ(Boxes()[0].text, QStringLiteral("You must input hex data, such as: 0A 0D 0ABF 1A2B etc."));
+    EXPECT_EQ(Boxes()[0].text,
+              QStringLiteral("You must input hex data, such as: 0A 0D 0ABF 1A2B etc."));
     EXPECT_EQ(Boxes()[0].caption, QStringLiteral("Eorror"));
     EXPECT_EQ(Tabs()->currentIndex(), kTabMsrSettings);
     EXPECT_FALSE(AskedForFile(RecordingDialogs::Kind::SaveFile));
@@ -349,8 +350,9 @@ TEST_F(ProfileButtonsTest, LoadsAProfileThatTarselctlWrote) {
     // A long name, which the status line shortens so that the window still fits the screen.
     const QString path = InDir("settings-for-every-counter-reader-written-by-tarselctl.json");
     QProcess tarselctl;
-    tarselctl.start(QStringLiteral(TARSELCTL),
-                    {QStringLiteral("--simulate"), QStringLiteral("read"), QStringLiteral("-o"), path});
+    tarselctl.start(
+        QStringLiteral(TARSELCTL),
+        {QStringLiteral("--simulate"), QStringLiteral("read"), QStringLiteral("-o"), path});
     ASSERT_TRUE(tarselctl.waitForFinished(30000));
     ASSERT_EQ(tarselctl.exitCode(), 0) << tarselctl.readAllStandardError().toStdString();
 
