@@ -1,16 +1,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QScreen>
-#include <QWidget>
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/tarsel_demo_app.h"
+#include "link/activity_log.h"
 #include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
 #include "platform/composite_hid_host.h"
 #include "platform/linux/linux_hid_host.h"
-#include "sim/panel/sim_panel.h"
+#include "sim/panel/virtual_reader_window.h"
 #include "sim/sim_hid_host.h"
 
 namespace {
@@ -20,63 +21,132 @@ constexpr const char* kVirtualReaderPath = "virtual:reader-1";
 constexpr std::uint16_t kVirtualReaderVendorId = 0x5131;
 constexpr std::uint16_t kVirtualReaderProductId = 0x2007;
 
-struct Options {
-    QCommandLineParser parser;
-    QCommandLineOption simulate{
-        QStringLiteral("simulate"),
-        QStringLiteral("Add a virtual reader next to the real ones and open the \"Virtual reader\" "
-                       "window to plug it, swipe cards and touch iButtons.")};
+// Exit statuses before any window: no display to show one on, and a command line not understood.
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitUsage = 2;
 
-    Options() {
-        parser.setApplicationDescription(
-            QStringLiteral("Configure and test a USB magnetic-stripe and iButton card reader."));
-        parser.addHelpOption();
-        parser.addVersionOption();
-        parser.addOption(simulate);
-    }
+// Qt's own window-system options (QApplication takes them out of the command line itself), so
+// that they are not refused as unknown here. Each says whether it takes a value.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},      {"platformpluginpath", true},
+    {"platformtheme", true}, {"plugin", true},
+    {"display", true},       {"qwindowgeometry", true},
+    {"geometry", true},      {"qwindowtitle", true},
+    {"title", true},         {"qwindowicon", true},
+    {"icon", true},          {"session", true},
+    {"style", true},         {"stylesheet", true},
+    {"name", true},          {"qmljsdebugger", true},
+    {"reverse", false},      {"widgetcount", false},
+    {"nograb", false},       {"dograb", false},
+    {"sync", false},         {"testability", false},
 };
 
-// --help and --version answer before any window system is needed, so they also work over SSH.
-void AnswerHelpOrVersion(int argc, char** argv) {
-    QCoreApplication probe(argc, argv);
-    probe.setApplicationName(tarsel::CTarselDemoApp::Name());
-    probe.setApplicationVersion(tarsel::CTarselDemoApp::Version());
-    Options options;
-    // Qt's own window-system options are not known here; the full check comes below.
-    options.parser.parse(probe.arguments());
-    if (options.parser.isSet(QStringLiteral("help"))) options.parser.showHelp(0);
-    if (options.parser.isSet(QStringLiteral("version"))) options.parser.showVersion();
+struct StartOptions {
+    bool simulate = false;
+    bool platformForced = false;  // -platform given: Qt is told which window system to use
+    bool displayGiven = false;    // -display given: the X display to use
+};
+
+[[noreturn]] void RefuseCommandLine(const QString& problem) {
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n",
+                 qPrintable(tarsel::CTarselDemoApp::Name()), qPrintable(problem),
+                 qPrintable(tarsel::CTarselDemoApp::Name()));
+    std::exit(kExitUsage);
 }
 
-// Centres the main window and the window beside it together on the screen, side by side, as far
-// as the screen is wide enough; the side window never leaves the screen.
-void PlaceSideBySide(QWidget& mainWindow, QWidget& window) {
-    constexpr int kGap = 12;
-    const QScreen* screen = mainWindow.screen();
-    if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    const int together = mainWindow.frameGeometry().width() + kGap + window.frameGeometry().width();
-    const int left = room.left() + std::max(0, (room.width() - together) / 2);
-    mainWindow.move(left, mainWindow.frameGeometry().top());
-    const int sideLeft = std::min(left + mainWindow.frameGeometry().width() + kGap,
-                                  room.right() - window.frameGeometry().width());
-    window.move(std::max(room.left(), sideLeft), mainWindow.frameGeometry().top());
+// Reads the whole command line before any window system is touched: --help and --version are
+// answered and anything unknown is refused the same way with a display or without one (over
+// SSH, too).
+StartOptions ReadCommandLine(int argc, char** argv) {
+    // A copy: QCoreApplication may take arguments out, and QApplication needs them all later.
+    int probeArgc = argc;
+    std::vector<char*> probeArgv(argv, argv + argc + 1);
+    QCoreApplication probe(probeArgc, probeArgv.data());
+    probe.setApplicationName(tarsel::CTarselDemoApp::Name());
+    probe.setApplicationVersion(tarsel::CTarselDemoApp::Version());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Configure and test a USB magnetic-stripe and iButton card reader."));
+    // Qt's options are single-dash words (-platform xcb), not bundles of letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate"),
+        QStringLiteral("Add a virtual reader next to the real ones and open the \"Virtual reader\" "
+                       "window to plug it, swipe cards and touch iButtons."));
+    parser.addOption(simulate);
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.takesValue) option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(probe.arguments())) RefuseCommandLine(parser.errorText());
+    if (!parser.positionalArguments().isEmpty()) {
+        RefuseCommandLine(
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    }
+    parser.process(probe.arguments());  // answers --help, --help-all and --version
+
+    StartOptions options;
+    options.simulate = parser.isSet(simulate);
+    options.platformForced = parser.isSet(QStringLiteral("platform"));
+    options.displayGiven = parser.isSet(QStringLiteral("display"));
+    return options;
+}
+
+bool EnvironmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Without an X or Wayland display Qt cannot start and ends the process with an abort; a platform
+// chosen on purpose (offscreen, vnc, …) is left to Qt.
+bool HasDisplay(const StartOptions& options) {
+    return options.platformForced || options.displayGiven || EnvironmentSet("QT_QPA_PLATFORM") ||
+           EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
+}
+
+// Exchanges with the reader run whether or not they can be logged; the user is told once.
+void WarnWhenTheLogHasNoPlace() {
+    const auto places = tarsel::LogUnwritablePlaces();
+    if (!places) return;
+    std::fprintf(stderr,
+                 "%s: warning: the activity log cannot be written, neither in %s nor in %s; the "
+                 "reader works, but its exchanges are not logged.\n",
+                 qPrintable(tarsel::CTarselDemoApp::Name()), places->executableDirectory.c_str(),
+                 places->stateDirectory.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelpOrVersion(argc, argv);
+    const StartOptions options = ReadCommandLine(argc, argv);
+    if (!HasDisplay(options)) {
+        std::fprintf(stderr,
+                     "%s needs a graphical session; no display is set (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY). Start it from the desktop, or over SSH with ssh -X.\n",
+                     qPrintable(tarsel::CTarselDemoApp::Name()));
+        return kExitNoDisplay;
+    }
+    WarnWhenTheLogHasNoPlace();
+
     tarsel::CTarselDemoApp app(argc, argv);
-    Options options;
-    options.parser.process(app);
 
     // The readers are the machine's hidraw interfaces, and with --simulate also the virtual one.
     auto realReaders = std::make_shared<tarsel::LinuxHidHost>();
     std::shared_ptr<tarsel::sim::SimHidHost> virtualReaders;
-    if (options.parser.isSet(options.simulate)) {
+    if (options.simulate) {
         virtualReaders = std::make_shared<tarsel::sim::SimHidHost>();
-        virtualReaders->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
+        virtualReaders->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId,
+                                     kVirtualReaderProductId);
         tarsel::UseHidHost(std::make_shared<tarsel::CompositeHidHost>(
             std::vector<std::shared_ptr<tarsel::HidHost>>{realReaders, virtualReaders}));
     } else {
@@ -84,10 +154,9 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<tarsel::sim::SimPanel> panel;
-    return app.Run(tarsel::CreateMainWindowPages, [&](QWidget& mainWindow) {
+    return app.Run(tarsel::CreateMainWindowPages, [&](tarsel::CTarselDemoDlg& mainWindow) {
         if (!virtualReaders) return;
-        panel = std::make_unique<tarsel::sim::SimPanel>(virtualReaders, kVirtualReaderPath);
-        PlaceSideBySide(mainWindow, *panel);
-        panel->show();
+        panel =
+            tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders, kVirtualReaderPath);
     });
 }

@@ -25,7 +25,7 @@ QString CTarselDemoApp::Version() {
 }
 
 int CTarselDemoApp::Run(const PageFactory& makePages,
-                        const std::function<void(QWidget& mainWindow)>& besideMainWindow) {
+                        const std::function<void(CTarselDemoDlg& mainWindow)>& besideMainWindow) {
     CTarselDemoDlg mainWindow(makePages);
     // Shown without application modality, so that a window opened beside it (the virtual
     // reader's) stays usable; closing the main window ends the application all the same.

@@ -7,6 +7,8 @@
 
 namespace tarsel {
 
+class CTarselDemoDlg;
+
 // The application: it holds no data of its own and runs the main window until it is closed.
 class CTarselDemoApp : public QApplication {
     Q_OBJECT
@@ -21,7 +23,7 @@ class CTarselDemoApp : public QApplication {
     // Runs the main window until it is closed; returns the process exit code. besideMainWindow,
     // when given, runs once the main window is shown, to open windows that work next to it.
     int Run(const PageFactory& makePages,
-            const std::function<void(QWidget& mainWindow)>& besideMainWindow = {});
+            const std::function<void(CTarselDemoDlg& mainWindow)>& besideMainWindow = {});
 };
 
 }  // namespace tarsel

@@ -269,6 +269,7 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
         tabControl_->setTabText(tab,
                                 Pick(texts::kTabTitles[static_cast<std::size_t>(tab)], language));
     }
+    Q_EMIT UiLanguageChanged(language);
 
     // Show the selected tab's page again; unlike a tab switch, this leaves the backgrounds and
     // the listening worker alone.

@@ -140,6 +140,11 @@ class CTarselDemoDlg : public QDialog {
     // Nothing is sent to the reader; the pages' apply-all buttons do that.
     void LoadProfile();
 
+  Q_SIGNALS:
+    // After each language switch, the window's own texts done; windows that follow the main
+    // window's language (the Virtual reader window) listen to it.
+    void UiLanguageChanged(tarsel::UiLanguage language);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;

@@ -101,6 +101,14 @@ std::string LogDirectory() {
     return StateDirectory();
 }
 
+std::optional<LogPlaces> LogUnwritablePlaces() {
+    const std::string executableDirectory = ExecutableDirectory();
+    if (::access(executableDirectory.c_str(), W_OK) == 0) return std::nullopt;
+    std::string stateDirectory = StateDirectory();  // created on demand, as for the log itself
+    if (::access(stateDirectory.c_str(), W_OK) == 0) return std::nullopt;
+    return LogPlaces{executableDirectory, std::move(stateDirectory)};
+}
+
 bool LogSetFile(const char* name) {
     std::string resolved = ResolveLogName(name);
     std::lock_guard lock(pathMutex);

@@ -23,6 +23,14 @@ std::string LogCurrentPath();
 // $XDG_STATE_HOME/tarsel-demo (by default ~/.local/state/tarsel-demo), created on demand.
 std::string LogDirectory();
 
+// The two places relative log names can go, named when neither of them can be written: entries
+// are then lost, and the program warns once at start. Nullopt when the log has a place.
+struct LogPlaces {
+    std::string executableDirectory;
+    std::string stateDirectory;
+};
+std::optional<LogPlaces> LogUnwritablePlaces();
+
 // The day file's name for a moment: the local date as "%Y-%m-%d" followed by ".log".
 std::string DayLogFileName(std::chrono::system_clock::time_point when);
 

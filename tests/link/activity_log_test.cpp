@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -104,6 +105,31 @@ TEST_F(ActivityLogTest, FallsBackToTheStateDirectoryWhenTheExecutableDirectoryIs
     LogWrite("%s", "kept");
     EXPECT_EQ(LogCurrentPath(), state.Path() + "/tarsel-demo/fallback.log");
     EXPECT_THAT(test::ReadFile(state.Path() + "/tarsel-demo/fallback.log"), HasSubstr("]kept"));
+    if (previous) setenv("XDG_STATE_HOME", saved.c_str(), 1); else unsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(ActivityLogTest, NamesBothPlacesOnlyWhenNeitherCanBeWritten) {
+    test::TempDir state;
+    const char* previous = std::getenv("XDG_STATE_HOME");
+    const std::string saved = previous ? previous : "";
+
+    // The executable's directory alone is enough.
+    EXPECT_FALSE(LogUnwritablePlaces().has_value());
+
+    // Not writable (missing), but the state directory takes the log.
+    LogOverrideExecutableDirectory(exeDir.Path() + "/missing");
+    setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    EXPECT_FALSE(LogUnwritablePlaces().has_value());
+
+    // A file where the state directory's parent should be stops even root from creating it.
+    const std::string notADirectory = state.Path() + "/file";
+    std::ofstream(notADirectory) << "x";
+    setenv("XDG_STATE_HOME", notADirectory.c_str(), 1);
+    const auto places = LogUnwritablePlaces();
+    ASSERT_TRUE(places.has_value());
+    EXPECT_EQ(places->executableDirectory, exeDir.Path() + "/missing");
+    EXPECT_EQ(places->stateDirectory, notADirectory + "/tarsel-demo");
+
     if (previous) setenv("XDG_STATE_HOME", saved.c_str(), 1); else unsetenv("XDG_STATE_HOME");
 }
 

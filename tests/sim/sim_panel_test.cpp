@@ -1,8 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +21,8 @@
 
 namespace tarsel::sim {
 namespace {
+
+using ::testing::HasSubstr;
 
 class SimPanelTest : public ::testing::Test {
 protected:
@@ -70,6 +75,63 @@ TEST_F(SimPanelTest, KeyboardModeSwipeIsTypedIntoTheFocusedFieldOfAnotherWindow)
     QTest::mouseClick(Control<QPushButton>(SimPanel::kSwipe), Qt::LeftButton);
     // Factory settings: keyboard mode, sentinels % ? ; ? + ?, Enter after the packet.
     EXPECT_EQ(field.text().toStdString(), "%123?;223?+323?");
+}
+
+TEST_F(SimPanelTest, KeyboardModeTypesIntoAMultiLineField) {
+    QPlainTextEdit field;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    QApplication::processEvents();
+    for (int t = 0; t < 3; ++t) Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1));
+    QTest::mouseClick(Control<QPushButton>(SimPanel::kSwipe), Qt::LeftButton);
+    EXPECT_EQ(field.toPlainText().toStdString(), "%1?;2?+3?\n");
+    EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(),
+              "The reader is a keyboard: typed 10 characters.");
+}
+
+TEST_F(SimPanelTest, KeyboardModeTypesNothingWhereTheFocusIsNotInATextField) {
+    // A window like the main one: Enter anywhere but in a multi-line field presses its default
+    // button.
+    QDialog window;
+    auto* defaultButton = new QPushButton(QStringLiteral("Connect"), &window);
+    defaultButton->setDefault(true);
+    auto* readOnly = new QLineEdit(&window);
+    readOnly->setReadOnly(true);
+    readOnly->move(0, 40);
+    int clicks = 0;
+    QObject::connect(defaultButton, &QPushButton::clicked, [&clicks] { ++clicks; });
+    window.show();
+    window.activateWindow();
+
+    for (QWidget* focus : {static_cast<QWidget*>(defaultButton), static_cast<QWidget*>(readOnly)}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus();
+        QApplication::processEvents();
+        for (const char* control : {SimPanel::kSwipe, SimPanel::kTouch, SimPanel::kRemove}) {
+            SCOPED_TRACE(control);
+            QTest::mouseClick(Control<QPushButton>(control), Qt::LeftButton);
+            EXPECT_EQ(clicks, 0);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(readOnly->text().isEmpty());
+            const QString outcome = Control<QLabel>(SimPanel::kOutcome)->text();
+            EXPECT_THAT(outcome.toStdString(), HasSubstr("nothing typed"));
+            EXPECT_THAT(outcome.toStdString(), HasSubstr("\"Keyboard mode test\" tab"));
+        }
+    }
+}
+
+TEST_F(SimPanelTest, CaptionsAndTheLastOutcomeFollowTheLanguage) {
+    Control<QCheckBox>(SimPanel::kPlugged)->setChecked(false);
+    panel->ApplyLanguage(SimPanel::Language::Chinese);
+    EXPECT_EQ(panel->windowTitle().toStdString(), "虚拟读卡器");
+    EXPECT_EQ(Control<QPushButton>(SimPanel::kSwipe)->text().toStdString(), "刷卡");
+    EXPECT_EQ(Control<QCheckBox>(SimPanel::kPlugged)->text().toStdString(), "已插入");
+    EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(), "已拔出。");
+    panel->ApplyLanguage(SimPanel::Language::English);
+    EXPECT_EQ(panel->windowTitle().toStdString(), "Virtual reader");
+    EXPECT_EQ(Control<QPushButton>(SimPanel::kSwipe)->text().toStdString(), "Swipe card");
+    EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(), "Unplugged.");
 }
 
 TEST_F(SimPanelTest, UnplugAndPlugRaiseEventsAndRefuseMakesCommandsFail) {

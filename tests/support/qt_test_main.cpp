@@ -17,7 +17,12 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TARSEL_TEST_PLATFORM
+    // This binary's tests need a screen of their own (size, window frames): always this one.
+    qputenv("QT_QPA_PLATFORM", TARSEL_TEST_PLATFORM);
+#else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     defaultHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "sim/panel/sim_panel_texts.h"
 #include "sim/sim_hid_host.h"
 #include "sim/virtual_reader.h"
 
@@ -23,6 +25,11 @@ namespace tarsel::sim {
 namespace {
 
 constexpr int kRefreshMs = 500;
+// A size that shows the settings dump whole; the window can be made smaller down to what its
+// controls need, so that it fits beside the main window on a small screen.
+constexpr int kStartWidth = 380;
+constexpr int kStartHeight = 700;
+constexpr int kSettingsMinimumHeight = 120;
 // Status letters a track can be read with: good, blank, and the error kinds.
 constexpr const char* kTrackLetters[] = {"Y", "B", "S", "P", "E", "L"};
 constexpr const char* kTrackExamples[] = {"B4000001234567899^CARDHOLDER/TEST^2512101", "4000001234567899=2512101",
@@ -97,47 +104,64 @@ int KeyOf(char c) {
     return static_cast<unsigned char>(c);  // digits and punctuation share their Latin-1 code
 }
 
+// A field that takes typed text. A keyboard's keys anywhere else act: Enter presses the default
+// button, letters pick list entries.
+bool TakesTypedText(const QWidget* widget) {
+    if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
+    return false;
+}
+
 }  // namespace
 
 SimPanel::SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(std::move(host)), path_(std::move(path)), reader_(host_->Reader(path_)) {
-    setWindowTitle(QStringLiteral("Virtual reader"));
     BuildControls();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { RememberFocus(now); });
+    ApplyLanguage(Language::English);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { RememberFocus(now); });
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &SimPanel::RefreshSettings);
     refresh->start(kRefreshMs);
     RefreshSettings();
 }
 
+SimPanel::~SimPanel() {
+    // Closing the window moves the focus while QWidget's destructor runs, after this part of the
+    // object is gone; the context object alone would disconnect only later, in QObject's.
+    disconnect(focusWatch_);
+}
+
 void SimPanel::BuildControls() {
-    auto* device = new QGroupBox(QStringLiteral("Device"));
-    plugged_ = new QCheckBox(QStringLiteral("Plugged in"));
+    deviceGroup_ = new QGroupBox;
+    plugged_ = new QCheckBox;
     plugged_->setObjectName(kPlugged);
     plugged_->setChecked(true);
     reportLength_ = new QComboBox;
     reportLength_->setObjectName(kReportLength);
-    reportLength_->addItem(QStringLiteral("9-byte reports"), 9);
-    reportLength_->addItem(QStringLiteral("65-byte reports"), 65);
+    reportLength_->addItem(QString(), 9);
+    reportLength_->addItem(QString(), 65);
     reportLength_->setCurrentIndex(reader_->InputReportLength() == 65 ? 1 : 0);
-    silent_ = new QCheckBox(QStringLiteral("Silent (never answers)"));
+    silent_ = new QCheckBox;
     silent_->setObjectName(kSilent);
-    refuse_ = new QCheckBox(QStringLiteral("Refuse commands (status N)"));
+    refuse_ = new QCheckBox;
     refuse_->setObjectName(kRefuse);
-    auto* deviceRow = new QHBoxLayout(device);
-    for (QWidget* w : {static_cast<QWidget*>(plugged_), static_cast<QWidget*>(reportLength_),
-                       static_cast<QWidget*>(silent_), static_cast<QWidget*>(refuse_)}) {
-        deviceRow->addWidget(w);
-    }
-    deviceRow->addStretch();
+    // One narrow column: on a 1280-pixel screen the window fits beside the main window only so.
+    auto* deviceColumn = new QVBoxLayout(deviceGroup_);
+    deviceColumn->addWidget(plugged_);
+    deviceColumn->addWidget(reportLength_, 0, Qt::AlignLeft);
+    deviceColumn->addWidget(silent_);
+    deviceColumn->addWidget(refuse_);
     connect(plugged_, &QCheckBox::toggled, this, &SimPanel::OnPluggedToggled);
     connect(reportLength_, &QComboBox::currentIndexChanged, this,
             [this] { reader_->SetReportLength(reportLength_->currentData().toInt()); });
     connect(silent_, &QCheckBox::toggled, this, [this](bool on) { reader_->SetSilent(on); });
     connect(refuse_, &QCheckBox::toggled, this, [this](bool on) { reader_->SetReplyStatus(on ? 'N' : 'Y'); });
 
-    auto* card = new QGroupBox(QStringLiteral("Card swipe"));
-    auto* cardForm = new QFormLayout(card);
+    cardGroup_ = new QGroupBox;
+    auto* cardForm = new QFormLayout(cardGroup_);
     for (std::size_t t = 0; t < 3; ++t) {
         trackData_[t] = new QLineEdit(QString::fromLatin1(kTrackExamples[t]));
         trackData_[t]->setObjectName(TrackDataName(static_cast<int>(t)));
@@ -147,50 +171,90 @@ void SimPanel::BuildControls() {
         auto* row = new QHBoxLayout;
         row->addWidget(trackData_[t], 1);
         row->addWidget(trackStatus_[t]);
-        cardForm->addRow(QStringLiteral("Track %1").arg(t + 1), row);
+        trackLabels_[t] = new QLabel;
+        trackLabels_[t]->setBuddy(trackData_[t]);
+        cardForm->addRow(trackLabels_[t], row);
     }
-    auto* swipe = new QPushButton(QStringLiteral("Swipe card"));
-    swipe->setObjectName(kSwipe);
-    swipe->setAutoDefault(false);
-    cardForm->addRow(swipe);
-    connect(swipe, &QPushButton::clicked, this, &SimPanel::OnSwipe);
+    swipe_ = new QPushButton;
+    swipe_->setObjectName(kSwipe);
+    swipe_->setAutoDefault(false);
+    cardForm->addRow(swipe_);
+    connect(swipe_, &QPushButton::clicked, this, &SimPanel::OnSwipe);
 
-    auto* ibutton = new QGroupBox(QStringLiteral("iButton"));
-    auto* ibuttonRow = new QHBoxLayout(ibutton);
+    ibuttonGroup_ = new QGroupBox;
+    auto* ibuttonColumn = new QVBoxLayout(ibuttonGroup_);
+    auto* romIdRow = new QHBoxLayout;
+    auto* buttonRow = new QHBoxLayout;
     romId_ = new QLineEdit(QString::fromLatin1(kExampleRomId));
     romId_->setObjectName(kRomId);
-    romId_->setToolTip(QStringLiteral("ROM ID: family code, serial (low byte first), CRC"));
     romId_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("([0-9A-Fa-f]{2} ?){0,8}")), romId_));
-    auto* touch = new QPushButton(QStringLiteral("Touch"));
-    touch->setObjectName(kTouch);
-    auto* remove = new QPushButton(QStringLiteral("Remove"));
-    remove->setObjectName(kRemove);
-    for (QPushButton* b : {touch, remove}) b->setAutoDefault(false);
-    ibuttonRow->addWidget(new QLabel(QStringLiteral("ROM ID")));
-    ibuttonRow->addWidget(romId_, 1);
-    ibuttonRow->addWidget(touch);
-    ibuttonRow->addWidget(remove);
-    connect(touch, &QPushButton::clicked, this, &SimPanel::OnTouch);
-    connect(remove, &QPushButton::clicked, this, &SimPanel::OnRemove);
+    touch_ = new QPushButton;
+    touch_->setObjectName(kTouch);
+    remove_ = new QPushButton;
+    remove_->setObjectName(kRemove);
+    for (QPushButton* b : {touch_, remove_}) b->setAutoDefault(false);
+    romIdLabel_ = new QLabel;
+    romIdLabel_->setBuddy(romId_);
+    romIdRow->addWidget(romIdLabel_);
+    romIdRow->addWidget(romId_, 1);
+    buttonRow->addWidget(touch_);
+    buttonRow->addWidget(remove_);
+    ibuttonColumn->addLayout(romIdRow);
+    ibuttonColumn->addLayout(buttonRow);
+    connect(touch_, &QPushButton::clicked, this, &SimPanel::OnTouch);
+    connect(remove_, &QPushButton::clicked, this, &SimPanel::OnRemove);
 
     settings_ = new QPlainTextEdit;
     settings_->setObjectName(kSettings);
     settings_->setReadOnly(true);
     settings_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    settings_->setMinimumHeight(150);
+    settings_->setMinimumHeight(kSettingsMinimumHeight);
+    holdsLabel_ = new QLabel;
+    holdsLabel_->setBuddy(settings_);
     outcome_ = new QLabel;
     outcome_->setObjectName(kOutcome);
     outcome_->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(device);
-    layout->addWidget(card);
-    layout->addWidget(ibutton);
-    layout->addWidget(new QLabel(QStringLiteral("What the reader holds:")));
+    layout->addWidget(deviceGroup_);
+    layout->addWidget(cardGroup_);
+    layout->addWidget(ibuttonGroup_);
+    layout->addWidget(holdsLabel_);
     layout->addWidget(settings_, 1);
     layout->addWidget(outcome_);
-    resize(620, 560);
+    resize(kStartWidth, kStartHeight);
+}
+
+QString SimPanel::Caption(const panel_texts::Text& text) const {
+    return QString::fromUtf8(language_ == Language::English ? text.english : text.chinese);
+}
+
+void SimPanel::ApplyLanguage(Language language) {
+    namespace texts = panel_texts;
+    language_ = language;
+    setWindowTitle(Caption(texts::kWindowTitle));
+    deviceGroup_->setTitle(Caption(texts::kDevice));
+    plugged_->setText(Caption(texts::kPlugged));
+    reportLength_->setItemText(0, Caption(texts::kReports9));
+    reportLength_->setItemText(1, Caption(texts::kReports65));
+    reportLength_->setAccessibleName(Caption(texts::kReportSize));
+    silent_->setText(Caption(texts::kSilent));
+    refuse_->setText(Caption(texts::kRefuse));
+    refuse_->setToolTip(Caption(texts::kRefuseTip));
+    cardGroup_->setTitle(Caption(texts::kCard));
+    for (std::size_t t = 0; t < 3; ++t) {
+        trackLabels_[t]->setText(Caption(texts::kTracks[t]));
+        trackStatus_[t]->setAccessibleName(Caption(texts::kTrackStatus[t]));
+    }
+    swipe_->setText(Caption(texts::kSwipe));
+    ibuttonGroup_->setTitle(Caption(texts::kIButton));
+    romIdLabel_->setText(Caption(texts::kRomId));
+    romId_->setToolTip(Caption(texts::kRomIdTip));
+    touch_->setText(Caption(texts::kTouch));
+    remove_->setText(Caption(texts::kRemove));
+    holdsLabel_->setText(Caption(texts::kHolds));
+    if (lastOutcome_ != nullptr) Report(*lastOutcome_, lastCount_);
 }
 
 void SimPanel::RefreshSettings() {
@@ -202,10 +266,10 @@ void SimPanel::RefreshSettings() {
 void SimPanel::OnPluggedToggled(bool plugged) {
     if (plugged) {
         host_->Plug(path_);
-        Report(QStringLiteral("Plugged in."));
+        Report(panel_texts::kPluggedIn);
     } else {
         host_->Unplug(path_);
-        Report(QStringLiteral("Unplugged."));
+        Report(panel_texts::kUnplugged);
     }
 }
 
@@ -219,14 +283,17 @@ void SimPanel::OnSwipe() {
     std::string typed;
     switch (reader_->Swipe(tracks[0], tracks[1], tracks[2], letters[0], letters[1], letters[2], &typed)) {
         case Delivery::Frame:
-            Report(QStringLiteral("Swipe sent to the application."));
+            Report(panel_texts::kSwipeSent);
             break;
         case Delivery::Keystrokes:
-            TypeIntoFocusedField(typed);
-            Report(QStringLiteral("The reader is a keyboard: typed %1 characters.").arg(typed.size()));
+            if (TypeIntoFocusedField(typed)) {
+                Report(panel_texts::kSwipeTyped, typed.size());
+            } else {
+                Report(panel_texts::kNoTextField);
+            }
             break;
         case Delivery::Dropped:
-            Report(QStringLiteral("The reader waits for a read command: swipe ignored."));
+            Report(panel_texts::kSwipeIgnored);
             break;
     }
 }
@@ -234,49 +301,57 @@ void SimPanel::OnSwipe() {
 void SimPanel::OnTouch() {
     const QByteArray hex = QByteArray::fromHex(romId_->text().toLatin1());
     if (hex.size() != 8) {
-        Report(QStringLiteral("The ROM ID needs 8 bytes (16 hexadecimal digits)."));
+        Report(panel_texts::kRomIdLength);
         return;
     }
     std::array<std::uint8_t, 8> romId{};
     std::copy(hex.begin(), hex.end(), romId.begin());
     std::string typed;
-    if (reader_->TouchIButton(romId, &typed) == Delivery::Keystrokes) {
-        TypeIntoFocusedField(typed);
-        Report(QStringLiteral("The iButton side is a keyboard: typed %1 characters.").arg(typed.size()));
+    if (reader_->TouchIButton(romId, &typed) != Delivery::Keystrokes) {
+        Report(panel_texts::kTouchSent);
+    } else if (TypeIntoFocusedField(typed)) {
+        Report(panel_texts::kTouchTyped, typed.size());
     } else {
-        Report(QStringLiteral("iButton number sent to the application."));
+        Report(panel_texts::kNoTextField);
     }
 }
 
 void SimPanel::OnRemove() {
     std::string typed;
-    if (reader_->RemoveIButton(&typed) == Delivery::Keystrokes) {
-        TypeIntoFocusedField(typed);
-        Report(QStringLiteral("iButton removed; typed %1 characters.").arg(typed.size()));
+    if (reader_->RemoveIButton(&typed) != Delivery::Keystrokes) {
+        Report(panel_texts::kRemoved);
+    } else if (TypeIntoFocusedField(typed)) {
+        Report(panel_texts::kRemovedTyped, typed.size());
     } else {
-        Report(QStringLiteral("iButton removed."));
+        Report(panel_texts::kNoTextField);
     }
 }
 
-void SimPanel::Report(const QString& outcome) { outcome_->setText(outcome); }
+void SimPanel::Report(const panel_texts::Text& outcome, std::size_t count) {
+    lastOutcome_ = &outcome;
+    lastCount_ = count;
+    QString text = Caption(outcome);
+    if (text.contains(QLatin1String("%1"))) text = text.arg(count);
+    outcome_->setText(text);
+}
 
 void SimPanel::RememberFocus(QWidget* now) {
     if (now && now->window() != this) typingTarget_ = now;
 }
 
-void SimPanel::TypeIntoFocusedField(const std::string& text) {
+bool SimPanel::TypeIntoFocusedField(const std::string& text) {
     QWidget* target = typingTarget_;
     if (!target) {
-        // Nothing outside this window had the focus yet: take the focus field of the first other
-        // window, as a keyboard would type into whatever is in front.
+        // Nothing outside this window had the focus yet: take the focus widget of the first
+        // other window, as a keyboard types into whatever is in front.
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window != this && window->isVisible()) {
-                target = window->focusWidget() ? window->focusWidget() : window;
+                target = window->focusWidget();
                 break;
             }
         }
     }
-    if (!target) return;
+    if (!TakesTypedText(target)) return false;
     target->window()->activateWindow();
     target->setFocus();
     for (const char c : text) {
@@ -286,6 +361,7 @@ void SimPanel::TypeIntoFocusedField(const std::string& text) {
         QKeyEvent release(QEvent::KeyRelease, KeyOf(c), Qt::NoModifier, keyText);
         QApplication::sendEvent(target, &release);
     }
+    return true;
 }
 
 }  // namespace tarsel::sim

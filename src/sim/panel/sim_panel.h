@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,15 +19,22 @@ namespace tarsel::sim {
 class SimHidHost;
 class VirtualReader;
 
+namespace panel_texts {
+struct Text;
+}
+
 // The "Virtual reader" window: plays the part of the person at the reader. It drives the
 // firmware model of one virtual interface and nothing else: plug and unplug, report size, a card
 // swipe, an iButton touch and removal, a silent or refusing reader, and — while the reader works
-// as a keyboard — the keystrokes it types into whatever field of the application has the focus.
+// as a keyboard — the keystrokes it types into the application's text field that has the focus.
 class SimPanel : public QWidget {
     Q_OBJECT
 
 public:
+    enum class Language { English, Chinese };
+
     SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* parent = nullptr);
+    ~SimPanel() override;
 
     // Object names of the controls, for tests and accessibility tools.
     static constexpr const char* kPlugged = "plugged";
@@ -42,24 +50,44 @@ public:
     static QString TrackDataName(int track) { return QStringLiteral("track%1").arg(track + 1); }
     static QString TrackStatusName(int track) { return QStringLiteral("status%1").arg(track + 1); }
 
+    // Captions and messages in this language (English at start).
+    void ApplyLanguage(Language language);
+    Language GetLanguage() const { return language_; }
+
 public slots:
     void RefreshSettings();
 
 private:
     void BuildControls();
+    QString Caption(const panel_texts::Text& text) const;
     void OnPluggedToggled(bool plugged);
     void OnSwipe();
     void OnTouch();
     void OnRemove();
-    void Report(const QString& outcome);
-    // Types text as key presses into the widget that last had the focus outside this window.
-    void TypeIntoFocusedField(const std::string& text);
+    // Shows an outcome; count fills its %1. Kept, so that a language switch shows it again.
+    void Report(const panel_texts::Text& outcome, std::size_t count = 0);
+    // Types text as key presses into the text field that last had the focus outside this window,
+    // as a keyboard would. False (nothing typed) when that focus is not in a text field: there
+    // the keystrokes, Enter above all, would act on a button or list the user never aimed at.
+    bool TypeIntoFocusedField(const std::string& text);
     void RememberFocus(QWidget* now);
 
     std::shared_ptr<SimHidHost> host_;
     std::string path_;
     std::shared_ptr<VirtualReader> reader_;
+    Language language_ = Language::English;
+    const panel_texts::Text* lastOutcome_ = nullptr;
+    std::size_t lastCount_ = 0;
 
+    QGroupBox* deviceGroup_ = nullptr;
+    QGroupBox* cardGroup_ = nullptr;
+    QGroupBox* ibuttonGroup_ = nullptr;
+    std::array<QLabel*, 3> trackLabels_{};
+    QPushButton* swipe_ = nullptr;
+    QPushButton* touch_ = nullptr;
+    QPushButton* remove_ = nullptr;
+    QLabel* romIdLabel_ = nullptr;
+    QLabel* holdsLabel_ = nullptr;
     QCheckBox* plugged_ = nullptr;
     QComboBox* reportLength_ = nullptr;
     QCheckBox* silent_ = nullptr;
@@ -70,6 +98,7 @@ private:
     QPlainTextEdit* settings_ = nullptr;
     QLabel* outcome_ = nullptr;
     QPointer<QWidget> typingTarget_;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace tarsel::sim

@@ -1,0 +1,114 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/scripted_port.h"
+
+extern char** environ;
+
+namespace tarsel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs tarsel-demo with the arguments, in this process's environment without any display or Qt
+// platform, plus the given variables.
+Outcome RunProgram(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& variables = {}) {
+    test::TempDir dir;
+    const std::string outPath = dir.Path() + "/out";
+    const std::string errPath = dir.Path() + "/err";
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM") {
+            environment.push_back(variable);
+        }
+    }
+    environment.insert(environment.end(), variables.begin(), variables.end());
+
+    std::vector<std::string> argv{TARSEL_DEMO_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (std::string& argument : argv) argvPointers.push_back(argument.data());
+    argvPointers.push_back(nullptr);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr))
+            _exit(127);
+        execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        outcome.status = WEXITSTATUS(status);
+    }
+    outcome.out = test::ReadFile(outPath);
+    outcome.err = test::ReadFile(errPath);
+    return outcome;
+}
+
+TEST(CommandLineTest, WithoutADisplayOneLineSaysWhatIsMissing) {
+    const Outcome outcome = RunProgram({});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.err, StartsWith("tarsel-demo needs a graphical session; "));
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    // The same for --simulate: it needs windows too.
+    EXPECT_EQ(RunProgram({"--simulate"}).status, 1);
+}
+
+TEST(CommandLineTest, AnUnknownOptionOrArgumentIsRefusedWithOrWithoutADisplay) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> variables;
+        const char* said;
+    } cases[] = {
+        {{"--bogus"}, {}, "tarsel-demo: Unknown option 'bogus'."},
+        {{"--bogus"}, {"QT_QPA_PLATFORM=offscreen"}, "tarsel-demo: Unknown option 'bogus'."},
+        {{"--simulate", "-x"}, {"DISPLAY=:99"}, "tarsel-demo: Unknown option 'x'."},
+        {{"extra"}, {}, "tarsel-demo: Unexpected argument 'extra'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Outcome outcome = RunProgram(c.arguments, c.variables);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_THAT(outcome.err, StartsWith(c.said));
+        EXPECT_THAT(outcome.err, HasSubstr("--help"));
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionNeedNoDisplayAndQtOptionsAreAccepted) {
+    const Outcome help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("--simulate"));
+    EXPECT_THAT(help.out, ::testing::Not(HasSubstr("platformtheme")));
+
+    const Outcome version = RunProgram({"-platform", "offscreen", "-style=fusion", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tarsel-demo 1.0.0 (iBtn_Ver1.06(20180831))\n");
+}
+
+}  // namespace
+}  // namespace tarsel
