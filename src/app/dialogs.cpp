@@ -78,4 +78,13 @@ QString QtDialogs::AskSaveFileName(QWidget* owner, const QString& suggestedName,
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtDialogs::AskOpenFileName(QWidget* owner, const QString& startPath,
+                                   const QString& filter) {
+    QFileDialog dialog(owner, QString(), startPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 }  // namespace tarsel

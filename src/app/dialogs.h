@@ -29,6 +29,11 @@ class Dialogs {
     // chosen path, or an empty text when the user cancelled.
     virtual QString AskSaveFileName(QWidget* owner, const QString& suggestedName,
                                     const QString& defaultSuffix, const QString& filter) = 0;
+
+    // An open-file dialog for one existing file, starting in the folder of (or at) startPath and
+    // offering filter. Returns the chosen path, or an empty text when the user cancelled.
+    virtual QString AskOpenFileName(QWidget* owner, const QString& startPath,
+                                    const QString& filter) = 0;
 };
 
 // The real boxes: QMessageBox, CAboutDlg and QFileDialog.
@@ -39,6 +44,8 @@ class QtDialogs final : public Dialogs {
     void ShowAboutBox(QWidget* owner) override;
     QString AskSaveFileName(QWidget* owner, const QString& suggestedName,
                             const QString& defaultSuffix, const QString& filter) override;
+    QString AskOpenFileName(QWidget* owner, const QString& startPath,
+                            const QString& filter) override;
 };
 
 }  // namespace tarsel

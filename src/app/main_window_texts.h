@@ -58,6 +58,57 @@ inline constexpr BilingualText kIButtonRemoved = {"iButton 已经取走!!",
 
 inline constexpr BilingualText kErrorCaption = {"错误", "Error"};
 
+// --- Settings profiles: the two buttons beside the language option and what they report ------
+// (our own addition to the window; none of these texts are the reader maker's).
+
+inline constexpr std::array<CaptionEntry, 3> kProfileCaptions = {{
+    {"profileGroup", {"参数配置文件", "Settings profile"}},
+    {"saveProfile", {"保存配置…", "Save profile…"}},
+    {"loadProfile", {"载入配置…", "Load profile…"}},
+}};
+// Names for assistive technology, without the ellipsis the captions show.
+inline constexpr std::array<CaptionEntry, 2> kProfileAccessibleNames = {{
+    {"saveProfile", {"保存参数配置文件", "Save settings profile"}},
+    {"loadProfile", {"载入参数配置文件", "Load settings profile"}},
+}};
+
+inline constexpr BilingualText kProfileFilter = {"参数配置文件 (*.json);;所有文件 (*)",
+                                                 "Settings profiles (*.json);;All files (*)"};
+inline constexpr char kProfileSuffix[] = "json";
+inline constexpr char kProfileSuggestedName[] = "reader-profile.json";
+
+// %1 is the file's name.
+inline constexpr BilingualText kProfileSaved = {"配置已保存到 %1", "Profile saved to %1"};
+inline constexpr BilingualText kProfileLoaded = {
+    "已载入 %1，尚未发送：请按“应用所有设置”和“应用当前设置”发送",
+    "Loaded %1, nothing sent yet: press \"Applicate all setting\" and \"applicate option\" to "
+    "send it"};
+inline constexpr BilingualText kProfileNotSaved = {"配置未保存", "Profile not saved"};
+inline constexpr BilingualText kProfileNotLoaded = {"配置未载入", "Profile not loaded"};
+
+// Boxes. %1 is the file's path, %2 the cause (the profile field first, where one is at fault);
+// a box about the pages' settings has the cause as %1.
+inline constexpr BilingualText kProfileWriteFailed = {
+    "无法将配置保存到 %1：%2。\n请选择其他文件夹或文件名后再保存。",
+    "The profile could not be saved to %1: %2.\nChoose another folder or file name and save "
+    "again."};
+inline constexpr BilingualText kProfileBlocksRefused = {
+    "页面上的设置无法保存为配置文件（%1）。\n请修改该项设置后再保存。",
+    "The settings on the pages cannot be kept in a profile (%1).\nChange that setting and save "
+    "again."};
+inline constexpr BilingualText kProfileReadFailed = {
+    "无法读取配置文件 %1：%2。\n请选择由本程序或 tarselctl 保存的配置文件。",
+    "The profile %1 could not be read: %2.\nChoose a profile saved by this program or by "
+    "tarselctl."};
+inline constexpr BilingualText kProfileFieldBad = {
+    "配置文件 %1 未载入，其中的字段有误：%2。\n所有设置均未改变。请在文件中改正该字段，或选择其他配置文件。",
+    "The profile %1 was not loaded because a field is wrong: %2.\nNo setting has changed. "
+    "Correct that field in the file, or choose another profile."};
+inline constexpr BilingualText kProfileNotShown = {
+    "配置文件 %1 未载入，参数设置页无法显示其中的字段：%2。\n所有设置均未改变。请用 tarselctl apply 发送此配置文件。",
+    "The profile %1 was not loaded because the settings pages cannot show a field: %2.\nNo "
+    "setting has changed. Send this profile with tarselctl apply instead."};
+
 // The About entry (string 101) and the About box, which exist in Chinese only.
 inline constexpr char kAboutEntry[] = "关于 Korvan...";
 inline constexpr char kAboutCaption[] = "关于 Korvan Demo";

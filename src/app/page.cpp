@@ -1,8 +1,10 @@
 #include "app/page.h"
 
 #include <QPalette>
+#include <QTabWidget>
 
 #include "app/controls.h"
+#include "app/tarsel_demo_dlg.h"
 
 namespace tarsel {
 
@@ -18,6 +20,21 @@ void CPage::SetBackgroundColour(ColourValue colour) {
     setPalette(colours);
     setAutoFillBackground(true);
     repaint();
+}
+
+bool CPage::CollectProfileBlock(Profile& /*profile*/) {
+    return true;
+}
+
+std::optional<ProfileError> CPage::CheckProfileBlock(const Profile& /*profile*/) const {
+    return std::nullopt;
+}
+
+void CPage::ShowProfileBlock(const Profile& /*profile*/) {}
+
+void CPage::BringToFront() {
+    // The tab switch runs the main window's page switch, as a click on the tab would.
+    mainWindow_->TabControl()->setCurrentWidget(this);
 }
 
 void KeyboardTestPageBase::SetTrackSentinels(const TrackSentinels& sentinels) {

@@ -9,6 +9,7 @@
 
 #include "app/colours.h"
 #include "app/ui_language.h"
+#include "profile/profile.h"
 #include "protocol/data_reports.h"
 
 namespace tarsel {
@@ -34,6 +35,23 @@ class CPage : public QWidget {
     void SetBackgroundColour(ColourValue colour);
     // The colour last set, or nullopt while the page still has the default background.
     std::optional<ColourValue> BackgroundColour() const { return background_; }
+
+    // --- Settings profiles --------------------------------------------------------------------
+    // A page whose controls show one of the reader's settings blocks keeps that block in a
+    // profile; the other pages keep nothing, which is what these defaults do.
+    //
+    // Puts the block the controls make into profile. When they make none, says why as the page's
+    // own apply-all would (with the page brought to the front) and returns false.
+    virtual bool CollectProfileBlock(Profile& profile);
+    // Why the controls cannot show the page's block of profile exactly, that is, why an apply-all
+    // after ShowProfileBlock would send something else; nullopt when they can. Changes nothing.
+    virtual std::optional<ProfileError> CheckProfileBlock(const Profile& profile) const;
+    // Shows the page's block of profile in the controls, sending nothing to the reader.
+    virtual void ShowProfileBlock(const Profile& profile);
+
+  protected:
+    // Selects the page's tab, so that a message about its fields is read beside them.
+    void BringToFront();
 
   private:
     CTarselDemoDlg* mainWindow_;

@@ -122,6 +122,16 @@ void CTarselDemoDlg::CreateControls() {
     aboutButton_->setObjectName(QStringLiteral("about"));
     aboutButton_->setAutoDefault(false);
 
+    // Settings profiles: both settings pages at once, so the buttons belong to the window.
+    auto* profileGroup = NamedControl(new QGroupBox(this), "profileGroup");
+    saveProfileButton_ = NamedControl(new QPushButton(profileGroup), "saveProfile");
+    loadProfileButton_ = NamedControl(new QPushButton(profileGroup), "loadProfile");
+    saveProfileButton_->setAutoDefault(false);
+    loadProfileButton_->setAutoDefault(false);
+    auto* profileRow = new QHBoxLayout(profileGroup);
+    profileRow->addWidget(saveProfileButton_);
+    profileRow->addWidget(loadProfileButton_);
+
     tabControl_ = NamedControl(new QTabWidget(this), "1053");
 
     auto* statusCaption = NamedControl(new QLabel(TemplateText("1049"), this), "1049");
@@ -140,6 +150,7 @@ void CTarselDemoDlg::CreateControls() {
     auto* topRow = new QHBoxLayout;
     topRow->addWidget(deviceGroup_);
     topRow->addWidget(languageGroup);
+    topRow->addWidget(profileGroup);
     topRow->addStretch(1);
     topRow->addLayout(hardwareIdRow);
     topRow->setAlignment(hardwareIdRow, Qt::AlignVCenter);
@@ -205,6 +216,8 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     connect(connectButton_, &QPushButton::clicked, this, &CTarselDemoDlg::ConnectReader);
     connect(disconnectButton_, &QPushButton::clicked, this, &CTarselDemoDlg::DisconnectReader);
     connect(tabControl_, &QTabWidget::currentChanged, this, &CTarselDemoDlg::ShowPage);
+    connect(saveProfileButton_, &QPushButton::clicked, this, &CTarselDemoDlg::SaveProfile);
+    connect(loadProfileButton_, &QPushButton::clicked, this, &CTarselDemoDlg::LoadProfile);
 }
 
 // --- Language ------------------------------------------------------------------------------------
@@ -239,6 +252,11 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
     SetTitle(ConnectionStateTitle());
     // This also puts the placeholder on the status line; its colour stays.
     ApplyCaptions(this, texts::kCaptions, language);
+    ApplyCaptions(this, texts::kProfileCaptions, language);
+    for (const CaptionEntry& entry : texts::kProfileAccessibleNames) {
+        FindControl(this, QString::fromLatin1(entry.controlId))
+            ->setAccessibleName(Pick(entry.text, language));
+    }
 
     // MSR settings, command console, swipe test, iButton, keyboard-mode test.
     for (CPage* page :

@@ -132,6 +132,14 @@ class CTarselDemoDlg : public QDialog {
     // Handler of F1 and the About button.
     void ShowAbout();
 
+    // --- Settings profiles (profile_commands.cpp) ----------------------------------------------
+    // The save button: both settings pages' controls into a profile file the user chooses.
+    // Nothing is read from the reader.
+    void SaveProfile();
+    // The load button: a profile file into both settings pages' controls, all or nothing.
+    // Nothing is sent to the reader; the pages' apply-all buttons do that.
+    void LoadProfile();
+
   Q_SIGNALS:
     // After each language switch, the window's own texts done; windows that follow the main
     // window's language (the Virtual reader window) listen to it.
@@ -179,6 +187,10 @@ class CTarselDemoDlg : public QDialog {
     QRadioButton* chineseRadio_ = nullptr;
     QRadioButton* englishRadio_ = nullptr;
     QPushButton* aboutButton_ = nullptr;
+    QPushButton* saveProfileButton_ = nullptr;
+    QPushButton* loadProfileButton_ = nullptr;
+    // The profile file last saved or loaded, where the next file dialog starts.
+    QString lastProfilePath_;
     QTabWidget* tabControl_ = nullptr;
     MainWindowPages pages_;
 

@@ -10,6 +10,7 @@
 #include "cli/tarselctl.h"
 #include "link/hid_device.h"
 #include "link/link_constants.h"
+#include "link/raw_report_io.h"
 #include "profile/json_text.h"
 #include "protocol/data_reports.h"
 #include "protocol/ibutton_commands.h"
@@ -28,8 +29,6 @@ constexpr std::uint32_t kDeviceIdTimeoutMs = 2000;
 // fails at once; the loop then rests instead of spinning.
 constexpr std::chrono::milliseconds kShortestIdlePass{100};
 constexpr std::chrono::milliseconds kFailedPassRest{200};
-// send waits for each report of the reply as long as the slowest command may take.
-constexpr std::uint32_t kSendTimeoutMs = 5000;
 
 // A reader's text up to its first zero byte.
 std::vector<std::uint8_t> ZeroTerminated(std::span<const std::uint8_t> buffer) {
@@ -388,19 +387,34 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
-    // One exchange as every command makes it: the bytes go out as output reports, the reply is
-    // joined by the length its first report announces, and both are traced in the day's log.
+    // One raw exchange, as the command console makes it: the bytes go out as output reports, and
+    // everything the reader sends until it falls silent for a second comes back as it arrived,
+    // report fill included, with no frame, length or status looked at. That is what makes it the
+    // tool for bytes no command would send, and for replies no command would accept. Like the
+    // console's, the exchange is not traced in the log.
+    if (HidRawSend(reader->handle, request) != RESULT_OK) {
+        reader->handle.Close();
+        return session.Fail(reader->path, "the bytes could not be sent");
+    }
     std::vector<std::uint8_t> reply(link::kReassemblyBufferSize, 0);
     int replyLength = 0;
-    const Result result = HidTransact(reader->handle, request, reply, replyLength, kSendTimeoutMs);
+    const Result received = HidRawReceive(reader->handle, reply, replyLength);
     reader->handle.Close();
-    if (result != RESULT_OK) return session.Fail(reader->path, "no complete reply");
-    // Pairs apart, as they are typed.
-    const std::string digits = HexDigits(std::span(reply.data(), static_cast<std::size_t>(replyLength)));
+    if (received != RESULT_OK) return session.Fail(reader->path, "the reply could not be read");
+    // Pairs apart, as they are typed; an empty line when nothing came.
+    const std::size_t length = static_cast<std::size_t>(replyLength);
+    const std::string digits = HexDigits(std::span(reply.data(), length));
     for (std::size_t i = 0; i < digits.size(); i += 2) {
         session.out << (i == 0 ? "" : " ") << digits.substr(i, 2);
     }
     session.out << '\n';
+    // Silence is an answer here, not a failure, but it must not pass unnoticed.
+    if (length == 0) {
+        session.err << "tarselctl: " << reader->path << ": note: no reply; the reader stayed silent\n";
+    } else if (length == reply.size()) {
+        session.err << "tarselctl: " << reader->path << ": note: the reply filled " << length
+                    << " bytes; anything after them was not read\n";
+    }
     return kExitOk;
 }
 

@@ -58,7 +58,7 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
 
     CLI::App* defaults = app.add_subcommand("defaults", "Restore the factory settings (MSR and iButton)");
 
-    CLI::App* send = app.add_subcommand("send", "One exchange: the bytes out, the reply in hexadecimal");
+    CLI::App* send = app.add_subcommand("send", "One raw exchange: the bytes out, the reply (all until a second of silence) in hexadecimal");
     std::vector<std::string> hex;
     send->add_option("HEX", hex, "The bytes, as hexadecimal digit pairs (00 01 30)")->required();
 

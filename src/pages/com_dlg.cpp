@@ -749,30 +749,8 @@ void CComDlg::ReadBackMsrSettings() {
 void CComDlg::ApplyAllMsrSettings() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         CTarselDemoDlg& main = *MainWindow();
-        const UiLanguage language = main.GetUiLanguage();
         const MsrBlockFromControls collected = CollectMsrParamBlock();
-        switch (collected.check) {
-            case MsrControlsCheck::Complete:
-                break;
-            case MsrControlsCheck::NoSelection:
-                return;
-            case MsrControlsCheck::EndCharNotTwoDigits:
-                main.GetDialogs().ShowMessageBox(
-                    this, Pick(texts::kApplyAllEndChar, language),
-                    QString::fromLatin1(texts::kApplyAllEndCharCaption), MessageIcon::Error,
-                    MessageButtons::Ok);
-                return;
-            case MsrControlsCheck::NoDecodeMode:
-                main.GetDialogs().ShowMessageBox(this, Pick(texts::kNoDecodeMode, language),
-                                                 Pick(texts::kLowerCaseErrorCaption, language),
-                                                 MessageIcon::Error, MessageButtons::Ok);
-                return;
-            case MsrControlsCheck::DeviceIdLength:
-                main.GetDialogs().ShowMessageBox(this, Pick(texts::kDeviceIdLength, language),
-                                                 QString::fromLatin1(texts::kDeviceIdCaption),
-                                                 MessageIcon::Information, MessageButtons::Ok);
-                return;
-        }
+        if (!ExplainControlsCheck(collected.check)) return;
         const MsrParamBlock& block = collected.block;
         const Result result = RunBlockingExchange([&] {
             return CMD_APPLY_ALL(main.GetDeviceHandle(), block.interfaceByte, block.t1StartSentinel,
@@ -785,6 +763,96 @@ void CComDlg::ApplyAllMsrSettings() {
         main.ReportOutcome(result, texts::kApplyAll.success, texts::kApplyAll.failure,
                            FailureReport::BoxThenStatusLine);
     });
+}
+
+bool CComDlg::ExplainControlsCheck(MsrControlsCheck check) {
+    CTarselDemoDlg& main = *MainWindow();
+    const UiLanguage language = main.GetUiLanguage();
+    switch (check) {
+        case MsrControlsCheck::Complete:
+            return true;
+        case MsrControlsCheck::NoSelection:
+            return false;
+        case MsrControlsCheck::EndCharNotTwoDigits:
+            main.GetDialogs().ShowMessageBox(this, Pick(texts::kApplyAllEndChar, language),
+                                             QString::fromLatin1(texts::kApplyAllEndCharCaption),
+                                             MessageIcon::Error, MessageButtons::Ok);
+            return false;
+        case MsrControlsCheck::NoDecodeMode:
+            main.GetDialogs().ShowMessageBox(this, Pick(texts::kNoDecodeMode, language),
+                                             Pick(texts::kLowerCaseErrorCaption, language),
+                                             MessageIcon::Error, MessageButtons::Ok);
+            return false;
+        case MsrControlsCheck::DeviceIdLength:
+            main.GetDialogs().ShowMessageBox(this, Pick(texts::kDeviceIdLength, language),
+                                             QString::fromLatin1(texts::kDeviceIdCaption),
+                                             MessageIcon::Information, MessageButtons::Ok);
+            return false;
+    }
+    return false;
+}
+
+// --- Settings profiles
+// ----------------------------------------------------------------------------
+
+bool CComDlg::CollectProfileBlock(Profile& profile) {
+    const MsrBlockFromControls collected = CollectMsrParamBlock();
+    if (collected.check == MsrControlsCheck::Complete) {
+        profile.msr = collected.block;
+        return true;
+    }
+    BringToFront();
+    if (collected.check == MsrControlsCheck::NoSelection) {
+        // Apply-all ends silently here; a save that wrote nothing must say so.
+        const UiLanguage language = MainWindow()->GetUiLanguage();
+        MainWindow()->GetDialogs().ShowMessageBox(this, Pick(texts::kProfileNoSelection, language),
+                                                  Pick(texts::kProfileErrorCaption, language),
+                                                  MessageIcon::Error, MessageButtons::Ok);
+        return false;
+    }
+    return ExplainControlsCheck(collected.check);
+}
+
+std::optional<ProfileError> CComDlg::CheckProfileBlock(const Profile& profile) const {
+    // The page's own table decides what it can show: a hidden page of the same kind shows the
+    // block and collects it again, and anything that comes back different (or not at all) is a
+    // value this page has no control for. The visible page stays untouched.
+    CComDlg scratch(MainWindow(), nullptr);
+    scratch.ApplyTexts(MainWindow()->GetUiLanguage());
+    scratch.ShowMsrParamBlock(profile.msr);
+    const MsrBlockFromControls collected = scratch.CollectMsrParamBlock();
+    if (collected.check != MsrControlsCheck::Complete) {
+        // Only a list left without a selection can fail here: every field the table fills is
+        // filled in a form its own check accepts.
+        const std::array<std::pair<const QComboBox*, const char*>, 7> lists = {{
+            {scratch.interfaceList_, "msr.interface"},
+            {scratch.dataFormatList_, "msr.dataFormat"},
+            {scratch.readModeList_, "msr.readMode"},
+            {scratch.endCharList_, "msr.endChar"},
+            {scratch.speedList_, "msr.speed"},
+            {scratch.filterWayList_, "msr.filter.way"},
+            {scratch.beepFrequencyList_, "msr.beep.frequency"},
+        }};
+        for (const auto& [list, field] : lists) {
+            if (list->currentIndex() == -1) {
+                return ProfileError{field, "the MSR settings page has no item for this value"};
+            }
+        }
+        return ProfileError{"msr", "the MSR settings page cannot show these settings"};
+    }
+    Profile shown = profile;
+    shown.msr = collected.block;
+    const std::vector<BlockDifference> differences = CompareBlocks(profile, shown);
+    if (differences.empty()) return std::nullopt;
+    const BlockDifference& first = differences.front();
+    return ProfileError{first.field, first.expectedValue +
+                                         " cannot be shown on the MSR settings page (it would be "
+                                         "sent as " +
+                                         first.actualValue + ")"};
+}
+
+void CComDlg::ShowProfileBlock(const Profile& profile) {
+    ShowMsrParamBlock(profile.msr);
 }
 
 void CComDlg::ShowMsrParamBlock(const MsrParamBlock& block) {

@@ -63,6 +63,11 @@ class CComDlg : public CPage {
     // The block the controls make, with the first check that fails (in apply-all's order).
     MsrBlockFromControls CollectMsrParamBlock() const;
 
+    // Settings profiles: the MSR block.
+    bool CollectProfileBlock(Profile& profile) override;
+    std::optional<ProfileError> CheckProfileBlock(const Profile& profile) const override;
+    void ShowProfileBlock(const Profile& profile) override;
+
   private:
     struct FilterBoundary {
         QGroupBox* group = nullptr;
@@ -95,6 +100,9 @@ class CComDlg : public CPage {
     void SetDecodeModes();
     void SetDeviceId();
     void OnFilterBoundaryToggled(std::size_t boundary, bool checked);
+    // Shows apply-all's message for a check that failed; true only for a complete block. A list
+    // without a selection has no message.
+    bool ExplainControlsCheck(MsrControlsCheck check);
 
     // --- Block <-> controls, one pair per row of kBlockBindings --------------------------------
     void ShowInterface(const MsrParamBlock& block);

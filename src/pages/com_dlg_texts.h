@@ -168,6 +168,14 @@ inline constexpr char kDeviceIdCaption[] = "Eorror";
 inline constexpr BilingualText kEmptyFilterBoundary = {
     "请输入的起始字符或字符号", "Please input start char or start position "};
 
+// Saving a settings profile when a list has no item selected (after a read-back of a code the list
+// does not offer, say). Apply-all ends silently there; a save must say why it wrote nothing.
+inline constexpr BilingualText kProfileNoSelection = {
+    "MSR参数设置页上有列表未选择任何项，配置未保存。\n请在每个列表中选择一项后再保存。",
+    "A list on the MSR settings page has no item selected, so no profile was saved.\nChoose an "
+    "item in every list, then save again."};
+inline constexpr BilingualText kProfileErrorCaption = {"错误", "Error"};
+
 // Accessible names of the sentinel fields, after the track's row caption.
 inline constexpr char kStartSentinelSuffix[] = " SS";
 inline constexpr char kEndSentinelSuffix[] = " ES";

@@ -524,6 +524,40 @@ void CIBtnDlg::ShowParamBlock(const IButtonParamBlock& block) {
     }
 }
 
+// --- Settings profiles ---------------------------------------------------------------------------
+
+bool CIBtnDlg::CollectProfileBlock(Profile& profile) {
+    // Apply-all's checks, with their messages on the status line.
+    if (CheckEndChar() && CheckFilter()) {
+        profile.ibutton = ParamBlockFromControls();
+        return true;
+    }
+    // Shown after the check, which has already given the field at fault the focus it keeps.
+    BringToFront();
+    return false;
+}
+
+std::optional<ProfileError> CIBtnDlg::CheckProfileBlock(const Profile& profile) const {
+    // A hidden page of the same kind shows the block and makes it again; a value that comes back
+    // different has no control on this page (a text with a zero byte inside it, say).
+    CIBtnDlg scratch(MainWindow(), nullptr);
+    scratch.ApplyTexts(MainWindow()->GetUiLanguage());
+    scratch.ShowParamBlock(profile.ibutton);
+    Profile shown = profile;
+    shown.ibutton = scratch.ParamBlockFromControls();
+    const std::vector<BlockDifference> differences = CompareBlocks(profile, shown);
+    if (differences.empty()) return std::nullopt;
+    const BlockDifference& first = differences.front();
+    return ProfileError{first.field, first.expectedValue +
+                                         " cannot be shown on the iButton page (it would be sent "
+                                         "as " +
+                                         first.actualValue + ")"};
+}
+
+void CIBtnDlg::ShowProfileBlock(const Profile& profile) {
+    ShowParamBlock(profile.ibutton);
+}
+
 // --- The buttons ---------------------------------------------------------------------------------
 // Each runs as one command section: the worker is stopped, the entries are checked, the command
 // is exchanged and its outcome reported, and the worker is started again on every way out.

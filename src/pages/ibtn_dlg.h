@@ -52,6 +52,11 @@ class CIBtnDlg : public IButtonPageBase {
     // for as long as the user leaves its field alone.
     void ShowParamBlock(const IButtonParamBlock& block);
 
+    // Settings profiles: the iButton block.
+    bool CollectProfileBlock(Profile& profile) override;
+    std::optional<ProfileError> CheckProfileBlock(const Profile& profile) const override;
+    void ShowProfileBlock(const Profile& profile) override;
+
     // Numbers shown by every iButton page of this process; its parity picks the colour of the
     // next number in 1196.
     static std::uint32_t NumbersShown();

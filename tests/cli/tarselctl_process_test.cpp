@@ -242,9 +242,12 @@ TEST_F(TarselctlProcess, HelpAndVersionSucceed) {
 TEST_F(TarselctlProcess, SendPrintsTheReply) {
     const Outcome outcome = Run({"--simulate", "send", "00 01", "30"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    // Length 0x19, code "0", "Y", and the version text "TSR-3 MSR+iButton V1.06".
+    // Length 0x19, code "0", "Y", and the version text "TSR-3 MSR+iButton V1.06", then the
+    // fill of the last of four 9-byte reports: the reply comes as it arrived.
     EXPECT_EQ(outcome.out,
-              "00 19 30 59 54 53 52 2D 33 20 4D 53 52 2B 69 42 75 74 74 6F 6E 20 56 31 2E 30 36\n");
+              "00 19 30 59 54 53 52 2D 33 20 4D 53 52 2B 69 42 75 74 74 6F 6E 20 56 31 2E 30 36 "
+              "00 00 00 00 00\n");
+    EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(TarselctlProcess, DefaultsAndMissingDevice) {

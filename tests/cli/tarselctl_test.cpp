@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -223,6 +224,26 @@ TEST_F(TarselctlTest, ListNamesTheReaderThatMayNotBeOpened) {
 
 // Swipes and iButton items come out as JSON lines, each kind told by its frame code: the iButton
 // frames below carry the accepted status "Y", which must not make them pass for swipes.
+// send is one raw exchange: whatever arrives until the reader falls silent is printed as it came,
+// report fill included, whether or not it is a frame; and nothing is traced in the log.
+TEST_F(TarselctlTest, SendPrintsWhatArrivesUntilSilenceAndLogsNothing) {
+    auto reader = AddReader("sim:a");
+    // The length field claims more than comes: a framed exchange would wait for it and fail.
+    reader->QueueRawReply({0x00, 0x40, 0x30, 0x59, 0x41});
+    EXPECT_EQ(Run({"send", "00 01", "30"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "00 40 30 59 41 00 00 00\n");
+    EXPECT_EQ(err_.str(), "");
+    ASSERT_FALSE(reader->ReceivedFrames().empty());
+    EXPECT_EQ(reader->ReceivedFrames().back(), (Bytes{0x00, 0x01, 0x30}));
+
+    // Silence is an answer, and said to be one.
+    reader->SetSilent(true);
+    EXPECT_EQ(Run({"send", "00 01 30"}), 0);
+    EXPECT_EQ(out_.str(), "\n");
+    EXPECT_EQ(err_.str(), "tarselctl: sim:a: note: no reply; the reader stayed silent\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+}
+
 TEST_F(TarselctlTest, ListenWritesSwipesAndNumbersAsJsonLines) {
     auto reader = AddReader("sim:a");
     sim::MsrSettings msr = sim::MsrSettings::Factory();

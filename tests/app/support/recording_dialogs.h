@@ -13,7 +13,7 @@ namespace tarsel::test {
 // running at that moment) and answers from a script.
 class RecordingDialogs final : public Dialogs {
   public:
-    enum class Kind { MessageBox, AboutBox, SaveFile };
+    enum class Kind { MessageBox, AboutBox, SaveFile, OpenFile };
 
     struct Call {
         Kind kind = Kind::MessageBox;
@@ -30,6 +30,7 @@ class RecordingDialogs final : public Dialogs {
     void WhileOpen(std::function<void()> action) { whileOpen_ = std::move(action); }
     void QueueAnswer(MessageAnswer answer) { answers_.push_back(answer); }
     void QueueSavePath(QString path) { savePaths_.push_back(std::move(path)); }
+    void QueueOpenPath(QString path) { openPaths_.push_back(std::move(path)); }
 
     const std::vector<Call>& Calls() const { return calls_; }
     // The default suffix and the filter of each save-file dialog, in order.
@@ -38,6 +39,8 @@ class RecordingDialogs final : public Dialogs {
         QString filter;
     };
     const std::vector<SaveOptions>& SaveDialogOptions() const { return saveOptions_; }
+    // The filter of each open-file dialog, in order.
+    const std::vector<QString>& OpenDialogFilters() const { return openFilters_; }
     // Every box belongs to a command section, where the worker is stopped.
     bool AnyShownWhileWorkerRunning() const {
         for (const Call& call : calls_) {
@@ -69,6 +72,17 @@ class RecordingDialogs final : public Dialogs {
         return path;
     }
 
+    // Records the start path as the call's text.
+    QString AskOpenFileName(QWidget* /*owner*/, const QString& startPath,
+                            const QString& filter) override {
+        openFilters_.push_back(filter);
+        Record({Kind::OpenFile, startPath, {}, {}, {}, false});
+        if (openPaths_.empty()) return QString();
+        QString path = openPaths_.front();
+        openPaths_.pop_front();
+        return path;
+    }
+
   private:
     void Record(Call call) {
         call.workerRunning = window_ != nullptr && window_->IsListenWorkerRunning();
@@ -80,8 +94,10 @@ class RecordingDialogs final : public Dialogs {
     std::function<void()> whileOpen_;
     std::deque<MessageAnswer> answers_;
     std::deque<QString> savePaths_;
+    std::deque<QString> openPaths_;
     std::vector<Call> calls_;
     std::vector<SaveOptions> saveOptions_;
+    std::vector<QString> openFilters_;
 };
 
 }  // namespace tarsel::test
