@@ -122,7 +122,7 @@ TEST_P(ApplicationCollectionTest, TellsKeyboardsAndMiceByTheirTopLevelCollection
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, ApplicationCollectionTest,
     ::testing::Values(
-        // The boot keyboard of the HID specification's appendix.
+        // The boot keyboard descriptor of the USB HID class definition's appendix.
         ApplicationCase{"BootKeyboard",
                         {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01,
                          0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
