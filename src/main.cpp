@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/tarsel_demo_app.h"
+#include "app/tarsel_demo_dlg.h"
+#include "app/window_cascade.h"
 #include "link/activity_log.h"
 #include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
@@ -153,10 +155,15 @@ int main(int argc, char** argv) {
         tarsel::UseHidHost(realReaders);
     }
 
+    // A second instance opens one step down and across from the first, not exactly on top of it.
+    const tarsel::InstanceNumber instance(tarsel::InstanceNumber::DefaultDirectory());
     std::unique_ptr<tarsel::sim::SimPanel> panel;
     return app.Run(tarsel::CreateMainWindowPages, [&](tarsel::CTarselDemoDlg& mainWindow) {
-        if (!virtualReaders) return;
-        panel =
-            tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders, kVirtualReaderPath);
+        if (!virtualReaders) {
+            tarsel::CascadeWhenShown(mainWindow, instance.Number());
+            return;
+        }
+        panel = tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders,
+                                                     kVirtualReaderPath, instance.Number());
     });
 }

@@ -157,14 +157,14 @@ void CTarselDemoDlg::CreateControls() {
     topRow->addSpacing(12);
     topRow->addWidget(aboutButton_, 0, Qt::AlignVCenter);
 
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(statusCaption);
-    statusRow->addWidget(statusLine_, 1);
+    statusRow_ = new QHBoxLayout;
+    statusRow_->addWidget(statusCaption);
+    statusRow_->addWidget(statusLine_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(topRow);
     layout->addWidget(tabControl_, 1);
-    layout->addLayout(statusRow);
+    layout->addLayout(statusRow_);
 
     resize(kDefaultWidth, kDefaultHeight);
     setSizeGripEnabled(true);
@@ -481,6 +481,10 @@ void CTarselDemoDlg::FillTrackSentinels() {
 
 void CTarselDemoDlg::ShowAbout() {
     dialogs_->ShowAboutBox(this);
+}
+
+void CTarselDemoDlg::AddSideWindowButton(QPushButton* button) {
+    statusRow_->addWidget(button, 0, Qt::AlignVCenter);
 }
 
 // --- Shutdown ------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 class QCloseEvent;
 class QKeyEvent;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -131,6 +132,9 @@ class CTarselDemoDlg : public QDialog {
     void ShowPage(int tab);
     // Handler of F1 and the About button.
     void ShowAbout();
+    // Takes a button of a window that works beside this one (the Virtual reader window's) into
+    // the status row, at its right end, where it takes no width from the pages.
+    void AddSideWindowButton(QPushButton* button);
 
     // --- Settings profiles (profile_commands.cpp) ----------------------------------------------
     // The save button: both settings pages' controls into a profile file the user chooses.
@@ -192,6 +196,7 @@ class CTarselDemoDlg : public QDialog {
     // The profile file last saved or loaded, where the next file dialog starts.
     QString lastProfilePath_;
     QTabWidget* tabControl_ = nullptr;
+    QHBoxLayout* statusRow_ = nullptr;
     MainWindowPages pages_;
 
     // Device notifications: the host whose descriptor is watched (kept alive for the notifier),
