@@ -119,13 +119,17 @@ TEST_F(VirtualReaderWindowTest, ClosedItIsOnlyHiddenAndTheMainWindowBringsItBack
     QTest::mouseClick(Control("1002"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->IsListenWorkerRunning(); }, kWaitMs));
 
-    for (const char* how : {"Alt+V", "click"}) {
+    for (const char* how : {"Alt+V", "click", "minimized, Alt+V"}) {
         SCOPED_TRACE(how);
         const QPointer<sim::SimPanel> panel(panel_.get());
-        EXPECT_TRUE(panel_->close());
-        QApplication::processEvents();
-        ASSERT_FALSE(panel.isNull());
-        EXPECT_FALSE(panel_->isVisible());
+        if (std::string(how).starts_with("minimized")) {
+            panel_->showMinimized();
+        } else {
+            EXPECT_TRUE(panel_->close());
+            QApplication::processEvents();
+            ASSERT_FALSE(panel.isNull());
+            EXPECT_FALSE(panel_->isVisible());
+        }
         EXPECT_TRUE(window_->isVisible());
         EXPECT_TRUE(window_->IsListenWorkerRunning());
 
@@ -137,7 +141,7 @@ TEST_F(VirtualReaderWindowTest, ClosedItIsOnlyHiddenAndTheMainWindowBringsItBack
         } else {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->isVisible() && !panel_->isMinimized(); }, kWaitMs));
         EXPECT_EQ(panel_->frameGeometry().topLeft(), placed.topLeft()) << "where it was";
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel_.get(); }, kWaitMs))
             << ActiveWindowName();

@@ -51,8 +51,10 @@ void KeepMainWindowActive(QWidget& mainWindow, const QWidget& panel) {
     if (active == nullptr || active == &panel) mainWindow.activateWindow();
 }
 
-// Shows the window again in front, where it was, and gives it the focus: the user asked for it.
+// Shows the window again in front, where it was (also when it was minimized), and gives it the
+// focus: the user asked for it.
 void ShowAgain(SimPanel& panel) {
+    panel.setWindowState(panel.windowState() & ~Qt::WindowMinimized);
     panel.show();
     panel.raise();
     panel.activateWindow();
