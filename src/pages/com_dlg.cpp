@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #include "app/blocking_exchange.h"
 #include "app/colours.h"
@@ -182,8 +182,8 @@ const std::array<CComDlg::BlockBinding, 10> CComDlg::kBlockBindings = {{
      &CComDlg::CollectFilter},
     {texts::kDeviceIdField, Block::kDeviceIdOffset, Block::kBeepFrequencyOffset,
      &CComDlg::ShowDeviceId, &CComDlg::CollectDeviceId},
-    {texts::kFrequencyField, Block::kBeepFrequencyOffset, Block::kSize,
-     &CComDlg::ShowBeepFrequency, &CComDlg::CollectBeepFrequency},
+    {texts::kFrequencyField, Block::kBeepFrequencyOffset, Block::kSize, &CComDlg::ShowBeepFrequency,
+     &CComDlg::CollectBeepFrequency},
 }};
 
 CComDlg::CComDlg(CTarselDemoDlg* mainWindow, QWidget* parent) : CPage(mainWindow, parent) {
@@ -888,9 +888,11 @@ void CComDlg::ShowReadBackNote(UiLanguage language) {
     for (const std::size_t row : inexactRows_) fields << Pick(kBlockBindings[row].name, language);
     QString note;
     if (shortReplyLength_) {
-        note = Pick(texts::kReadBackShort, language).arg(static_cast<qulonglong>(*shortReplyLength_));
+        note =
+            Pick(texts::kReadBackShort, language).arg(static_cast<qulonglong>(*shortReplyLength_));
     }
-    note += Pick(texts::kReadBackInexact, language).arg(fields.join(Pick(texts::kFieldJoin, language)));
+    note +=
+        Pick(texts::kReadBackInexact, language).arg(fields.join(Pick(texts::kFieldJoin, language)));
     readBackNote_->setText(note);
     readBackNote_->show();
 }
@@ -902,9 +904,9 @@ void CComDlg::ReportNoSelection(const QComboBox* list) {
         if (label->buddy() == list) name = label->text();
     }
     const UiLanguage language = MainWindow()->GetUiLanguage();
-    MainWindow()->GetDialogs().ShowMessageBox(this, Pick(texts::kNoListSelection, language).arg(name),
-                                              Pick(texts::kProfileErrorCaption, language),
-                                              MessageIcon::Error, MessageButtons::Ok);
+    MainWindow()->GetDialogs().ShowMessageBox(
+        this, Pick(texts::kNoListSelection, language).arg(name),
+        Pick(texts::kProfileErrorCaption, language), MessageIcon::Error, MessageButtons::Ok);
 }
 
 void CComDlg::ReportInvalidBoundary(QLineEdit* edit) {

@@ -201,8 +201,8 @@ inline constexpr BilingualText kReadBackInexact = {
     "The page cannot show these settings as the reader holds them; \"Applicate all setting\" "
     "would change: %1"};
 // Put before kReadBackInexact when the reply was short; %1 the number of bytes it held.
-inline constexpr BilingualText kReadBackShort = {"读卡器只返回了22个参数字节中的%1个。",
-                                                 "The reader sent only %1 of the 22 setting bytes. "};
+inline constexpr BilingualText kReadBackShort = {
+    "读卡器只返回了22个参数字节中的%1个。", "The reader sent only %1 of the 22 setting bytes. "};
 inline constexpr BilingualText kFieldJoin = {"、", ", "};
 
 // Accessible names of the sentinel fields, after the track's row caption.

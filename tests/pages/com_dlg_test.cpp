@@ -414,23 +414,34 @@ const ValidationCase kValidationCases[] = {
                    "1143", kFilterBoundaryText, "error", MessageIcon::Error, false, "1081"},
     // A list left without a selection by a read-back is named instead of ending silently.
     ValidationCase{"SetBuzzerWithoutFrequency",
-                   [](ComDlgTest& page) { page.ReadBackReply(FactoryWith({{21, 99}})); }, "1021",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{21, 99}}));
+                   },
+                   "1021",
                    "The list \"Freqence\" has no item selected, so nothing was sent. Choose an "
                    "item, then try again.",
                    "Error", MessageIcon::Error, false, nullptr},
     ValidationCase{"SetInterfaceWithoutInterface",
-                   [](ComDlgTest& page) { page.ReadBackReply(FactoryWith({{0, 0x02}})); },
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{0, 0x02}}));
+                   },
                    "1005",
                    "The list \"Interface\" has no item selected, so nothing was sent. Choose an "
                    "item, then try again.",
                    "Error", MessageIcon::Error, false, nullptr},
     ValidationCase{"SetFilterWithoutWay",
-                   [](ComDlgTest& page) { page.ReadBackReply(FactoryWith({{12, 5}})); }, "1068",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{12, 5}}));
+                   },
+                   "1068",
                    "The list \"Filter way\" has no item selected, so nothing was sent. Choose an "
                    "item, then try again.",
                    "Error", MessageIcon::Error, false, nullptr},
     ValidationCase{"ApplyAllWithoutFrequency",
-                   [](ComDlgTest& page) { page.ReadBackReply(FactoryWith({{21, 0}})); }, "1143",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{21, 0}}));
+                   },
+                   "1143",
                    "The list \"Freqence\" has no item selected, so nothing was sent. Choose an "
                    "item, then try again.",
                    "Error", MessageIcon::Error, false, nullptr}};
@@ -798,7 +809,11 @@ TEST_F(ComDlgReadBackTest, RoundTripNamesWhatItCannotKeep) {
           0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x63},
          "The list \"Freqence\" has no item selected, so nothing was sent. Choose an item, "
          "then try again."},
-        {"a 2-byte reply", kFactoryBlock, {0x01, 0x3B}, kShortNote, kFactoryBlock,
+        {"a 2-byte reply",
+         kFactoryBlock,
+         {0x01, 0x3B},
+         kShortNote,
+         kFactoryBlock,
          "You must choose one decode mode"},
     };
     OpenWithWorker();
@@ -813,10 +828,10 @@ TEST_F(ComDlgReadBackTest, RoundTripNamesWhatItCannotKeep) {
         // The specified success text stays; the line on the page says what would change.
         EXPECT_EQ(Status(), QStringLiteral("Read paramenter information successfully!!!"));
         EXPECT_EQ(StatusColour(), kSuccessColour);
-        const QString prefix = c.reply.empty()
-                                   ? QString()
-                                   : QStringLiteral("The reader sent only 2 of the 22 setting "
-                                                    "bytes. ");
+        const QString prefix = c.reply.empty() ? QString()
+                                               : QStringLiteral(
+                                                     "The reader sent only 2 of the 22 setting "
+                                                     "bytes. ");
         EXPECT_EQ(Note(), prefix +
                               QStringLiteral("The page cannot show these settings as the reader "
                                              "holds them; \"Applicate all setting\" would "
@@ -841,8 +856,9 @@ TEST_F(ComDlgReadBackTest, RoundTripNamesWhatItCannotKeep) {
     }
     // The line follows the language.
     SwitchLanguage("1027");
-    EXPECT_TRUE(Note().startsWith(U("读卡器只返回了22个参数字节中的2个。页面无法如实显示读卡器的这些"
-                                    "设置，“应用所有设置”会改变：起始符和结束符(SS, ES)、输出轨道")))
+    EXPECT_TRUE(
+        Note().startsWith(U("读卡器只返回了22个参数字节中的2个。页面无法如实显示读卡器的这些"
+                            "设置，“应用所有设置”会改变：起始符和结束符(SS, ES)、输出轨道")))
         << Note().toStdString();
     EXPECT_FALSE(dialogs_->AnyShownWhileWorkerRunning());
     EXPECT_TRUE(window_->IsListenWorkerRunning());
