@@ -825,7 +825,7 @@ TEST_F(ComDlgReadBackTest, RoundTripNamesWhatItCannotKeep) {
         } else {
             ReadBackReply(c.reply);
         }
-        // The specified success text stays; the line on the page says what would change.
+        // The success text stays; the line on the page says what would change.
         EXPECT_EQ(Status(), QStringLiteral("Read paramenter information successfully!!!"));
         EXPECT_EQ(StatusColour(), kSuccessColour);
         const QString prefix = c.reply.empty() ? QString()
