@@ -198,10 +198,13 @@ void CTarselDemoDlg::IdentifyReader() {
     });
     if (idRead == RESULT_OK) {
         SetHardwareIdText(QString::asprintf("%02X%02X", idHigh, idLow));
+        readerDeviceId_ = static_cast<std::uint16_t>(idHigh << 8 | idLow);
     } else {
         // The hardware ID keeps whatever it showed.
         ShowFailure(Pick(texts::kDeviceIdFailed, uiLanguage_));
+        readerDeviceId_.reset();
     }
+    Q_EMIT ReaderIdentified();
 }
 
 void CTarselDemoDlg::DisconnectReader() {

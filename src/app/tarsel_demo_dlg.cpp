@@ -141,6 +141,8 @@ void CTarselDemoDlg::CreateControls() {
     statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine_->setMinimumHeight(30);
     statusLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The line shows texts from the reader (version texts): never read them as markup.
+    statusLine_->setTextFormat(Qt::PlainText);
     statusCaption->setBuddy(statusLine_);
 
     auto* hardwareIdRow = new QHBoxLayout;

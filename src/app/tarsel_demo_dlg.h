@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ class CTarselDemoDlg : public QDialog {
     void ReportOutcome(Result result, const BilingualText& success, const BilingualText& failure,
                        FailureReport how);
     void SetHardwareIdText(const QString& text);
+    // The device ID the reader gave when it was last opened (the hardware ID shown in 1204), or
+    // nullopt when it gave none. ReaderIdentified is emitted after each open's identification.
+    std::optional<std::uint16_t> ReaderDeviceId() const { return readerDeviceId_; }
     void SetTitle(const QString& title);
     QString Title() const;
     // The title for the current connection state and language ("CardReader connect    ..." or
@@ -148,6 +152,9 @@ class CTarselDemoDlg : public QDialog {
     // After each language switch, the window's own texts done; windows that follow the main
     // window's language (the Virtual reader window) listen to it.
     void UiLanguageChanged(tarsel::UiLanguage language);
+    // A reader was opened and asked for its device ID (ReaderDeviceId), whether it answered or
+    // not.
+    void ReaderIdentified();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -183,6 +190,7 @@ class CTarselDemoDlg : public QDialog {
 
     CLabel* statusLine_ = nullptr;
     CLabel* hardwareIdLabel_ = nullptr;
+    std::optional<std::uint16_t> readerDeviceId_;
     QGroupBox* deviceGroup_ = nullptr;
     QLineEdit* vendorIdEdit_ = nullptr;
     QLineEdit* productIdEdit_ = nullptr;
