@@ -185,8 +185,10 @@ void CTarselDemoDlg::IdentifyReader() {
     std::array<std::uint8_t, kIdentificationTextSize> info{};
     if (RunBlockingExchange([&] { return CMD_GET_READER_INFO(deviceHandle_, info); }) ==
         RESULT_OK) {
+        // The reader's bytes, each shown as one character: nothing dropped or replaced, as a
+        // UTF-8 reading would do with a byte of another code page.
         const auto* text = reinterpret_cast<const char*>(info.data());
-        ShowSuccess(QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, info.size()))));
+        ShowSuccess(QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, info.size()))));
     } else {
         ShowFailure(Pick(texts::kReaderInfoFailed, uiLanguage_));
     }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -141,7 +142,7 @@ void CTarselDemoDlg::CreateControls() {
     statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine_->setMinimumHeight(30);
     statusLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The line shows texts from the reader (version texts): never read them as markup.
+    // Texts from the reader (its version text) are shown as they are, never taken for markup.
     statusLine_->setTextFormat(Qt::PlainText);
     statusCaption->setBuddy(statusLine_);
 
@@ -277,7 +278,17 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
     // the listening worker alone.
     const int selected = tabControl_->currentIndex();
     if (selected == -1) return;
-    ShowOnlyPage(PageOfTab(selected));
+    CPage* page = PageOfTab(selected);
+    const bool alreadyShown = page->isVisible();
+    ShowOnlyPage(page);
+    // Showing a page that is in front already does nothing, so it would miss what a page does
+    // each time it is shown: the keyboard-mode test page takes the focus back from the language
+    // button into its capture field, where the next typed swipe belongs (and where its Enter
+    // presses no button).
+    if (alreadyShown) {
+        QShowEvent shown;
+        QCoreApplication::sendEvent(page, &shown);
+    }
 }
 
 void CTarselDemoDlg::SwitchQtTranslation(UiLanguage language) {

@@ -4,11 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid_host.h"
+
 namespace tarsel {
 
 // Paths of the present HID interfaces whose vendor and product IDs match, in enumeration order,
 // each once. Note the order of the arguments: the product ID comes first. Every candidate is
 // opened, inspected and closed again; interfaces that cannot be opened are skipped.
 std::vector<std::string> HidEnumDevices(std::int32_t productId, std::int32_t vendorId);
+
+// What the interface at path is (IDs, interface number, product name, keyboard or not), as far
+// as the current HID host can tell without opening it; for telling listed paths apart.
+HidInterfaceInfo HidDescribeInterface(const std::string& path);
 
 }  // namespace tarsel

@@ -67,6 +67,21 @@ std::optional<HidAttributes> CompositeHidHost::PeekAttributes(const std::string&
     return std::nullopt;
 }
 
+HidInterfaceInfo CompositeHidHost::DescribeInterface(const std::string& path) {
+    HidHost* owner = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = ownerOfPath_.find(path);
+        if (it != ownerOfPath_.end()) owner = it->second;
+    }
+    if (owner) return owner->DescribeInterface(path);
+    for (const auto& host : hosts_) {
+        HidInterfaceInfo info = host->DescribeInterface(path);
+        if (info.vendorId || info.interfaceNumber || !info.productName.empty()) return info;
+    }
+    return {};
+}
+
 int CompositeHidHost::EventDescriptor() { return epollFd_; }
 
 std::vector<DeviceEvent> CompositeHidHost::TakeDeviceEvents() {

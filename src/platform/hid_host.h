@@ -82,6 +82,20 @@ struct OpenResult {
     OpenError error = OpenError::None;
 };
 
+// What a present interface is, for a person choosing among several interfaces of one device.
+// Every part is optional: a host tells what the system knows.
+struct HidInterfaceInfo {
+    std::optional<std::uint16_t> vendorId;
+    std::optional<std::uint16_t> productId;
+    // The USB interface number (bInterfaceNumber); none for an interface not on USB.
+    std::optional<int> interfaceNumber;
+    // The product name the device gives (its USB product string); empty when it gives none.
+    std::string productName;
+    // Whether the interface serves a keyboard, keypad or mouse (a reader's keyboard-mode
+    // interface, say), as its report descriptor declares.
+    std::optional<bool> keyboardOrMouse;
+};
+
 enum class DeviceEventKind { Arrival, Removal };
 
 struct DeviceEvent {
@@ -114,6 +128,17 @@ public:
     virtual std::optional<HidAttributes> PeekAttributes(const std::string& path) {
         static_cast<void>(path);
         return std::nullopt;
+    }
+
+    // What a present interface is, read without opening it. This default knows the IDs only
+    // (from PeekAttributes); hosts that can tell more override it.
+    virtual HidInterfaceInfo DescribeInterface(const std::string& path) {
+        HidInterfaceInfo info;
+        if (const auto attributes = PeekAttributes(path)) {
+            info.vendorId = attributes->vendorId;
+            info.productId = attributes->productId;
+        }
+        return info;
     }
 };
 

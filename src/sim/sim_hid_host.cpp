@@ -175,6 +175,27 @@ std::optional<HidAttributes> SimHidHost::PeekAttributes(const std::string& path)
     return AttributesOf(*device);
 }
 
+HidInterfaceInfo SimHidHost::DescribeInterface(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    HidInterfaceInfo info;
+    const Interface* device = FindLocked(path);
+    if (!device || !device->present->load()) return info;
+    info.vendorId = device->vendorId;
+    info.productId = device->productId;
+    // The interfaces added with the same IDs stand for the interfaces of one device, numbered
+    // in the order they were added.
+    int number = 0;
+    for (const Interface& other : interfaces_) {
+        if (&other == device) break;
+        if (other.vendorId == device->vendorId && other.productId == device->productId) ++number;
+    }
+    info.interfaceNumber = number;
+    info.productName = kProductName;
+    // Its keyboard-mode typing goes through the Virtual reader window, not through an interface.
+    info.keyboardOrMouse = false;
+    return info;
+}
+
 int SimHidHost::EventDescriptor() { return eventFd_; }
 
 std::vector<DeviceEvent> SimHidHost::TakeDeviceEvents() {

@@ -43,6 +43,12 @@ public:
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // The table's IDs of a plugged-in interface, openable or not.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
+    // The IDs, the interface's place among those added with the same IDs as its interface
+    // number, kProductName, and no keyboard.
+    HidInterfaceInfo DescribeInterface(const std::string& path) override;
+
+    // The product name every virtual interface gives.
+    static constexpr char kProductName[] = "Virtual card reader";
 
 private:
     struct Interface {

@@ -51,6 +51,10 @@ public:
     // From udev (the HID device's name or HID_ID, the USB device's bcdDevice): needs no access
     // to the node itself.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
+    // From udev and sysfs, without opening the node: the IDs as above, the USB interface's
+    // bInterfaceNumber, the USB product string (else the HID device's name), and whether the
+    // report descriptor in sysfs declares a keyboard, keypad or mouse.
+    HidInterfaceInfo DescribeInterface(const std::string& path) override;
 
 private:
     struct PendingEvent {

@@ -31,6 +31,9 @@ class ObservedHidHost final : public HidHost {
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         return inner_->PeekAttributes(path);
     }
+    HidInterfaceInfo DescribeInterface(const std::string& path) override {
+        return inner_->DescribeInterface(path);
+    }
 
   private:
     class Port final : public HidPort {
