@@ -68,6 +68,7 @@ CTarselDemoDlg::CTarselDemoDlg(const PageFactory& makePages, std::unique_ptr<Dia
                                QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+      dataFrameSink_([this](std::span<const std::uint8_t> frame) { HoldDataFrame(frame); }),
       listenWorker_(this, [this](const ListenItem& item) { OnListenItem(item); }) {
     CreateControls();
     OnInitDialog(makePages);
@@ -365,7 +366,16 @@ QString CTarselDemoDlg::ConnectionStateTitle() const {
 // --- Listening worker ---------------------------------------------------------------------------
 
 bool CTarselDemoDlg::StartListenWorker() {
+    // The command section is over: what its commands met comes to the pages now, ahead of
+    // anything the new worker reads.
+    for (ListenItem& item : heldItems_) listenWorker_.Post(std::move(item));
+    heldItems_.clear();
     return listenWorker_.Start(deviceHandle_);
+}
+
+void CTarselDemoDlg::HoldDataFrame(std::span<const std::uint8_t> frame) {
+    DataReport report;
+    if (DataReportFromFrame(frame, &report) == RESULT_OK) heldItems_.push_back(std::move(report));
 }
 
 void CTarselDemoDlg::StopListenWorker() {

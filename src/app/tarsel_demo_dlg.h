@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/connection.h"
 #include "app/dialogs.h"
 #include "app/listen_worker.h"
+#include "link/data_frame_sink.h"
 #include "app/page.h"
 #include "app/ui_language.h"
 #include "platform/hid_host.h"
@@ -180,6 +182,9 @@ class CTarselDemoDlg : public QDialog {
     void ShowSwipeItem(const SwipeReport& report);
     void ShowIButtonItem(const IButtonReport& report);
 
+    // A data frame that a command exchange on this thread met in place of its reply.
+    void HoldDataFrame(std::span<const std::uint8_t> frame);
+
     // Declared before the worker, so the worker (which hands items to the pages) goes first.
     std::unique_ptr<Dialogs> dialogs_;
     UiLanguage uiLanguage_ = kUiEnglish;
@@ -212,6 +217,12 @@ class CTarselDemoDlg : public QDialog {
     std::shared_ptr<HidHost> notificationHost_;
     QSocketNotifier* deviceNotifier_ = nullptr;
     DelayedActionQueue* deviceActions_ = nullptr;
+
+    // Swipes and iButton items that commands met where they waited for their replies. They are
+    // held until the command section ends (the next StartListenWorker), so none is shown while
+    // the worker is stopped for a command or its message box; each is shown once.
+    std::vector<ListenItem> heldItems_;
+    link::DataFrameSinkScope dataFrameSink_;
 
     ListenWorker listenWorker_;
 };

@@ -345,6 +345,10 @@ void CIBtnDlg::CreateControls() {
     QLabel* hexCaption = label("1195");
     numberLabel_ = NamedControl(new CLabel(this), "1196");
     numberLabel_->setAlignment(Qt::AlignCenter);
+    // A number can be up to 255 bytes long: it wraps within the page instead of widening the
+    // window, and a reader's bytes are never taken for markup.
+    numberLabel_->setTextFormat(Qt::PlainText);
+    numberLabel_->setWordWrap(true);
     numberLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     numberLabel_->setMinimumHeight(40);
     hexCaption->setBuddy(numberLabel_);

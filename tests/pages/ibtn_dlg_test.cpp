@@ -600,6 +600,29 @@ TEST_F(IButtonPageTest, ShowsEachNumberAsHexAndAsCharactersInSwappingColours) {
     EXPECT_EQ(window_->StatusLine()->text(), "the status of device");
 }
 
+TEST_F(IButtonPageTest, TheLongestNumberWrapsWithinThePageAndNeverWidensTheWindow) {
+    auto* hex = qobject_cast<CLabel*>(PageControl("1196"));
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(hex->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(hex->wordWrap());
+
+    Tabs()->setCurrentIndex(kTabIButton);
+    window_->resize(1000, 700);
+    QCoreApplication::processEvents();
+    // 255 bytes make a hexadecimal text of 765 characters; "<b>" bytes stay characters.
+    Bytes number(255, 0x3C);
+    number[1] = 0x62;
+    number[2] = 0x3E;
+    Page()->ShowIButtonNumber(255, number);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(PageText("1196").startsWith(QStringLiteral("3C 62 3E 3C ")));
+    EXPECT_EQ(PageText("1196").size(), 765);
+    EXPECT_LE(window_->width(), 1280);
+    EXPECT_LE(window_->minimumSizeHint().width(), 1280);
+    EXPECT_LE(window_->minimumWidth(), 1280);
+    EXPECT_LE(hex->width(), Page()->width());
+}
+
 // --- Both languages -------------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, CaptionsAndListsFollowTheLanguageAndKeepTheirSelections) {
@@ -636,11 +659,8 @@ TEST_F(IButtonPageTest, ATouchInTheVirtualReaderWindowBringsThePageForwardWithTh
     OpenReader();
     ASSERT_TRUE(window_->StartListenWorker());
 
-    // An iButton frame that arrived during the swipe step of a pass would be taken for a swipe
-    // (its status is "Y"); touch while the worker waits in the iButton step (the even reads of
-    // an idle worker).
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return host_->ReadsStarted() >= 2 && host_->ReadsStarted() % 2 == 0; }, kWaitMs));
+    // The touch comes whenever the person touches: here as soon as the worker runs, whatever it
+    // is waiting for.
     panel.findChild<QPushButton*>(sim::SimPanel::kTouch)->click();
 
     // ROM ID 01 B2 C3 D4 E5 F6 00 5A: CRC, serial from its high byte, family code.
