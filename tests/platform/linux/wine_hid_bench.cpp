@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "umockdev_preload.h"
 #include "umockdev_support.h"
 
 extern char** environ;
@@ -58,6 +59,9 @@ tarsel::mockdev::PluggedReader Plug(tarsel::mockdev::Testbed& testbed, int first
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The testbed's own uevents and removals name /sys paths, which only the preload library
+    // turns into the testbed's.
+    tarsel::mockdev::RestartUnderUmockdevIfNeeded(argv);
     int first = 1;
     bool withKeyboard = true;
     if (argc > 1 && std::strcmp(argv[1], "--command-interface-only") == 0) {
@@ -71,13 +75,8 @@ int main(int argc, char** argv) {
     tarsel::mockdev::Testbed testbed;  // sets UMOCKDEV_DIR for the command
     auto plugged = Plug(testbed, 0, withKeyboard);
 
-    // Everything the command starts (wineserver, the driver host running winebus) sees the
-    // testbed instead of the machine's devices.
-    std::string preload = "libumockdev-preload.so.0";
-    if (const char* existing = std::getenv("LD_PRELOAD"); existing != nullptr && *existing) {
-        preload += ":" + std::string(existing);
-    }
-    ::setenv("LD_PRELOAD", preload.c_str(), 1);
+    // Everything the command starts (wineserver, the driver host running winebus) inherits the
+    // preload library and so sees the testbed instead of the machine's devices.
 
     int output[2];
     if (::pipe(output) != 0) return 2;
