@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QSocketNotifier>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>

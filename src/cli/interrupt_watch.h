@@ -7,8 +7,9 @@
 
 namespace tarsel::cli {
 
-// Turns SIGINT and SIGTERM into a cancelled token once Catch() has been called, and before that
-// lets them end the process as usual. A signal handler may not take the token's lock, so the
+// Turns SIGINT and SIGTERM (on Windows: Ctrl+C, Ctrl+Break, closing the console) into a
+// cancelled token once Catch() has been called, and before that lets them end the process as
+// usual. A signal handler may not take the token's lock, so the
 // signals are blocked in every thread and taken by a thread of their own with sigwait().
 // Construct it first in main(), before any other thread starts, so that every thread inherits
 // the blocked signals.
@@ -22,6 +23,7 @@ class InterruptWatch {
     CancelToken* Catch();
 
   private:
+    friend class InterruptWatchAccess;  // the Windows console handler
     static void Watch(InterruptWatch* self);
 
     CancelToken token_;

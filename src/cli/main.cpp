@@ -5,8 +5,16 @@
 
 #include "cli/interrupt_watch.h"
 #include "cli/tarselctl.h"
-#include "platform/linux/linux_hid_host.h"
+#include "link/activity_log.h"
 #include "sim/sim_hid_host.h"
+
+#if defined(_WIN32)
+#include "platform/windows/windows_hid_host.h"
+using MachineHidHost = tarsel::WindowsHidHost;
+#else
+#include "platform/linux/linux_hid_host.h"
+using MachineHidHost = tarsel::LinuxHidHost;
+#endif
 
 namespace {
 
@@ -23,12 +31,17 @@ int main(int argc, char** argv) {
     // First, so that every thread started later inherits the blocked signals.
     tarsel::cli::InterruptWatch interrupts;
 
+    // Exchanges with readers run whether or not they can be logged; the user is told once.
+    if (const auto warning = tarsel::LogUnavailableWarning()) {
+        std::cerr << "tarselctl: warning: " << *warning << "\n";
+    }
+
     tarsel::cli::Environment environment;
     environment.out = &std::cout;
     environment.err = &std::cerr;
     // With --simulate only the virtual reader is there: a trial run never touches a real one.
     environment.makeHost = [](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
-        if (!simulate) return std::make_shared<tarsel::LinuxHidHost>();
+        if (!simulate) return std::make_shared<MachineHidHost>();
         auto host = std::make_shared<tarsel::sim::SimHidHost>();
         auto reader = host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
         if (simulate->refusing) reader->SetReplyStatus(kRefusal);

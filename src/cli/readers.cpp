@@ -45,6 +45,8 @@ std::string OpenErrorText(OpenError error) {
             return "not found (unplugged?)";
         case OpenError::HeldBySystem:
             return "a keyboard or mouse interface, kept by the system for its own input";
+        case OpenError::InUse:
+            return "in use by another program: disconnect it in tarsel-demo first";
         case OpenError::None:
         case OpenError::Other:
             break;

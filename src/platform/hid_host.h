@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cancel_token.h"
+#include "platform/event_handle.h"
 
 namespace tarsel {
 
@@ -74,6 +75,7 @@ enum class OpenError {
     NotFound,
     AccessDenied,  // the node exists but this user may not open it for reading and writing
     HeldBySystem,  // a keyboard or mouse interface, which the system keeps for its own input
+    InUse,         // another program holds the reader for itself
     Other,
 };
 
@@ -115,9 +117,10 @@ public:
     // Opens a path for reading and writing, shared with other openers.
     virtual OpenResult Open(const std::string& path) = 0;
 
-    // A descriptor that becomes readable when device events are pending (for poll() or a
-    // QSocketNotifier); -1 when this host reports no events.
-    virtual int EventDescriptor() = 0;
+    // Signalled while device events are pending: a descriptor for poll() or a QSocketNotifier on
+    // Linux, an event handle for WaitForSingleObject() or a QWinEventNotifier on Windows;
+    // kNoEventHandle when this host reports no events.
+    virtual EventHandle EventDescriptor() = 0;
 
     // Takes the pending device events, oldest first. Never blocks.
     virtual std::vector<DeviceEvent> TakeDeviceEvents() = 0;

@@ -42,7 +42,7 @@ public:
         return {std::make_shared<Port>(found->second.attributes, openPorts), OpenError::None};
     }
 
-    int EventDescriptor() override { return -1; }
+    EventHandle EventDescriptor() override { return kNoEventHandle; }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return {}; }
 
 private:
