@@ -12,6 +12,15 @@ namespace tarsel {
 
 namespace {
 std::atomic<int> liveThreads{0};
+
+// Held by a worker while it hands a wake-up to the user-interface thread, and taken once by the
+// wake-up before it looks at what it carries. Qt already orders the two (its posted-event list
+// has a lock of its own), but that lock lives inside QtCore where the race checker cannot see
+// it; this one makes the order visible. Never held across anything that waits.
+std::mutex& HandoffMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 }  // namespace
 
 struct ListenWorker::Run {
@@ -36,8 +45,14 @@ struct ListenWorker::Mailbox : std::enable_shared_from_this<Mailbox> {
         std::lock_guard lock(mutex);
         if (receiver == nullptr) return;
         items.push_back(std::move(item));
+        std::lock_guard handoff(HandoffMutex());
         QMetaObject::invokeMethod(
-            receiver, [self = shared_from_this()] { self->DeliverAll(); }, Qt::QueuedConnection);
+            receiver,
+            [self = shared_from_this()] {
+                { std::lock_guard handedOver(HandoffMutex()); }
+                self->DeliverAll();
+            },
+            Qt::QueuedConnection);
     }
 
     // User-interface thread. The handler may run a nested event loop (a message box), which

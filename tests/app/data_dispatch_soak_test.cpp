@@ -34,13 +34,6 @@ class DataDispatchSoakTest : public MainWindowTest {
 };
 
 TEST_F(DataDispatchSoakTest, SwipesAndTouchesAtRandomMomentsAreEachShownOnce) {
-#if defined(__SANITIZE_THREAD__)
-    // Hundreds of queued invocations from the worker while the user-interface thread posts its
-    // own events: ThreadSanitizer then reports Qt's posted-event list, whose lock lives inside
-    // Debian's uninstrumented QtCore and is invisible to it. The handoff itself stays checked
-    // by the worker tests; the counts are checked by this test in the ASan suite.
-    GTEST_SKIP() << "too many posted events for ThreadSanitizer to follow inside QtCore";
-#endif
     constexpr int kFrames = 200;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "seed " << seed);

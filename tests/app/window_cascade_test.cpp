@@ -62,6 +62,12 @@ TEST(WindowCascadeTest, InstancesTakeTheLowestFreeNumberAndGiveItBackWhenTheyEnd
 
     // An instance that ended without cleaning up (it crashed): its number is free again.
     first.reset();
+#if defined(__SANITIZE_THREAD__)
+    // Qt starts a child process as a clone that shares this process's memory until it execs;
+    // ThreadSanitizer cannot follow that, and its bookkeeping of this process is left corrupt
+    // (every later thread is refused as "started after fork"). The ASan suite checks the rest.
+    GTEST_SKIP() << "starting a child process corrupts ThreadSanitizer's state";
+#endif
     QProcess ended;
     ended.start(QStringLiteral("sleep"), {QStringLiteral("0.2")});
     ASSERT_TRUE(ended.waitForStarted());
