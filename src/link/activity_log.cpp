@@ -23,6 +23,8 @@ constexpr const char* kEntryBreak = "\r\n";
 std::mutex pathMutex;  // the path is set from the exchange and read by any log writer
 std::string currentPath;
 std::optional<std::string> executableDirectoryOverride;
+std::mutex echoMutex;
+std::function<void(const std::string&)> echoLine;
 
 std::string ExecutableDirectory() {
     if (executableDirectoryOverride) return *executableDirectoryOverride;
@@ -132,7 +134,16 @@ int LogWrite(const char* format, ...) {
     const std::string message = FormatMessage(format, args);
     va_end(args);
     AppendLocked(LogCurrentPath(), message);
+    {
+        std::lock_guard lock(echoMutex);
+        if (echoLine) echoLine(LogTimeStamp(std::chrono::system_clock::now()) + message);
+    }
     return 1;
+}
+
+void LogSetEcho(std::function<void(const std::string& line)> echo) {
+    std::lock_guard lock(echoMutex);
+    echoLine = std::move(echo);
 }
 
 std::string DayLogFileName(std::chrono::system_clock::time_point when) {

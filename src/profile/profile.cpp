@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 
+#include "platform/replace_file.h"
 #include "profile/json_text.h"
 
 namespace tarsel {
@@ -885,13 +886,9 @@ bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileEr
         return false;
     };
     if (!document.text) return fail(document.error);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) return fail({"", std::string("cannot be created: ") + std::strerror(errno)});
-    const bool written =
-        std::fwrite(document.text->data(), 1, document.text->size(), file.get()) == document.text->size();
-    // Closing flushes, and a full disk may only show then.
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) return fail({"", std::string("cannot be written: ") + std::strerror(errno)});
+    // Beside the old file and renamed over it: a failed write never costs the earlier profile.
+    std::string why;
+    if (!ReplaceFileContents(path, *document.text, &why)) return fail({"", why});
     return true;
 }
 

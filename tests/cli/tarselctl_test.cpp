@@ -79,7 +79,9 @@ class TarselctlTest : public ::testing::Test {
         environment.out = &out_;
         environment.err = &err_;
         environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> { return host_; };
-        environment.catchInterrupts = [this] { return &stop_; };
+        environment.interrupt = &stop_;
+        environment.interruptStatus = [this] { return interruptStatus_; };
+        environment.now = [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(1796052771123)); };
         return cli::RunTarselctl(static_cast<int>(args.size()), args.data(), environment);
     }
 
@@ -94,6 +96,7 @@ class TarselctlTest : public ::testing::Test {
     std::ostringstream out_;
     std::ostringstream err_;
     CancelToken stop_;
+    int interruptStatus_ = 130;
 };
 
 TEST_F(TarselctlTest, ApplyAllGivesOneLinePerReaderAndLeavesOtherDevicesAlone) {
