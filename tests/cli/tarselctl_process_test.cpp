@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -86,6 +87,14 @@ class TarselctlProcess : public ::testing::Test {
     }
 
     Outcome Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+    // Waits until done() or 20 s have passed; true when done.
+    static bool WaitFor(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
 
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(InDir(name), std::ios::binary) << text;
@@ -187,7 +196,8 @@ TEST_F(TarselctlProcess, ReaderThatRefusesFailsWithOneLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err,
-              "tarselctl: virtual:reader-1: the MSR settings were not taken (no answer, or refused)\n");
+              "tarselctl: virtual:reader-1: nothing was sent, since its settings could not be read first: reading "
+              "the MSR settings failed (no answer, or refused)\n");
 }
 
 TEST_F(TarselctlProcess, HandEditedBadFieldIsNamed) {
@@ -257,26 +267,84 @@ TEST_F(TarselctlProcess, DefaultsAndMissingDevice) {
 
     outcome = Run({"--simulate", "--device", "/dev/hidraw99", "read"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "tarselctl: /dev/hidraw99: no such HID interface present\n");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: /dev/hidraw99: no such reader present (give its path, port or serial as list shows them)\n");
 }
 
-// listen runs until interrupted, then ends with success; a side in keyboard mode is pointed
-// out, since its swipes and numbers are typed instead of reported.
-TEST_F(TarselctlProcess, ListenEndsCleanlyOnInterrupt) {
+// With --simulate, listen has someone at the virtual reader: a swipe and a touch every 2 s, as
+// JSON lines at once; Ctrl-C ends it with success.
+TEST_F(TarselctlProcess, SimulatedListenPrintsSwipesUntilInterrupted) {
     const pid_t pid = Start({"--simulate", "listen"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (LineCount(ReadAll(InDir("err"))) < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool swiped = WaitFor([this] {
+        const std::string out = ReadAll(InDir("out"));
+        return out.find("\"event\":\"swipe\"") != std::string::npos &&
+               out.find("\"event\":\"ibutton\"") != std::string::npos;
+    });
+    EXPECT_TRUE(swiped);
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const Outcome outcome = Finish(pid);
     EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    std::istringstream lines(outcome.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const nlohmann::json swipe = nlohmann::json::parse(line);
+    EXPECT_THAT(swipe["time"].get<std::string>(),
+                MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"));
+    EXPECT_EQ(swipe["event"], "swipe");
+    EXPECT_EQ(swipe["reader"], "virtual:reader-1");
+    EXPECT_EQ(swipe["tracks"][1]["data"], "4000001234567899=2512101");
+    ASSERT_TRUE(std::getline(lines, line));
+    const nlohmann::json touch = nlohmann::json::parse(line);
+    EXPECT_EQ(touch["event"], "ibutton");
+    EXPECT_EQ(touch["data"], "5A00F6E5D4C3B201");
+}
+
+struct InterruptSignal {
+    int signal;
+    int status;
+};
+
+class TarselctlInterrupted : public TarselctlProcess, public ::testing::WithParamInterface<InterruptSignal> {};
+
+// Ctrl-C or SIGTERM while the MSR block is on its way: the frame goes out whole, the line says
+// what the reader got and what not, and the status tells which signal it was.
+TEST_P(TarselctlInterrupted, ApplyStopsBetweenExchanges) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    const pid_t pid = Start({"--simulate", "-v", "apply", InDir("p.json")});
+    // -v shows each request as it goes out: the MSR apply-all is the third.
+    EXPECT_TRUE(WaitFor([this] { return ReadAll(InDir("err")).find("]TX: 00 16 3D ") != std::string::npos; }));
+    ASSERT_EQ(kill(pid, GetParam().signal), 0);
+    const Outcome outcome = Finish(pid);
+    EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err,
-              "tarselctl: virtual:reader-1: note: the MSR side is in keyboard mode; swipes are typed, "
-              "not reported here\n"
-              "tarselctl: virtual:reader-1: note: the iButton side is in keyboard mode; numbers are "
-              "typed, not reported here\n");
+    const std::string last = outcome.err.substr(outcome.err.rfind('\n', outcome.err.size() - 2) + 1);
+    EXPECT_THAT(last, MatchesRegex("tarselctl: virtual:reader-1: interrupted: MSR settings taken, not verified; "
+                                   "iButton settings (not sent|taken, not verified)\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TarselctlInterrupted,
+                         ::testing::Values(InterruptSignal{SIGINT, 130}, InterruptSignal{SIGTERM, 143}),
+                         [](const auto& testInfo) { return testInfo.param.signal == SIGINT ? "Int" : "Term"; });
+
+// Standard output that cannot take the profile (a full disk) is a failure, not a success.
+TEST_F(TarselctlProcess, FullStandardOutputFails) {
+    std::vector<std::string> args = {TARSELCTL, "--simulate", "read"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, TARSELCTL, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    EXPECT_EQ(ReadAll(InDir("err")), "tarselctl: standard output: cannot be written\n");
 }
 
 }  // namespace
