@@ -119,9 +119,23 @@ TEST_F(TarselctlOnLinux, KeyboardModeReaderIsOneReader) {
     EXPECT_EQ(testbed_.Device("/dev/hidraw3").OpenDescriptorCount(), 0);
 }
 
-TEST_F(TarselctlOnLinux, ReaderIsFoundByItsPort) {
+TEST_F(TarselctlOnLinux, ReaderIsFoundByItsPortOrSerial) {
+    // A second reader, behind a hub, with a serial.
+    testbed_.AddUsbReader({"1-3.1", kReaderVendor, kReaderProduct, 0x0106, {6}, "TSR0042"},
+                          mockdev::VendorReaderDescriptor(kPayload));
+    testbed_.Device("/dev/hidraw6").SetResponder(FactoryReader());
+    EXPECT_EQ(Run({"list"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "/dev/hidraw4  USB 5131:2007  port usb:1-2  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
+              "device ID 1A2B\n"
+              "/dev/hidraw6  USB 5131:2007  port usb:1-3.1  serial TSR0042  reports in 9 out 9  version "
+              "\"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
+
+    const std::size_t before = testbed_.Device("/dev/hidraw6").Written().size();
     EXPECT_EQ(Run({"--device", "usb:1-2", "read"}), 0) << err_.str();
-    EXPECT_FALSE(testbed_.Device("/dev/hidraw4").Written().empty());
+    EXPECT_EQ(testbed_.Device("/dev/hidraw6").Written().size(), before);
+    EXPECT_EQ(Run({"-d", "TSR0042", "read"}), 0) << err_.str();
+    EXPECT_GT(testbed_.Device("/dev/hidraw6").Written().size(), before);
     EXPECT_EQ(Run({"--device", "usb:1-9", "read"}), 1);
 }
 
