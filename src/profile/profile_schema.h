@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What the table of profile fields says, for people and for tools: the JSON Schema shipped as
+// docs/profile.schema.json and the field list of docs/tarselctl.md. Tests check that both files
+// hold exactly this; tarsel-profile-docs writes them.
+namespace tarsel {
+
+// The schema (JSON Schema 2020-12) of a profile document, laid out with two spaces, ending in a
+// line feed. It takes every document that loads; a few rules it cannot say (a text's length in
+// UTF-8 bytes, the iButton filter's start below its end) are left to loading and named in its
+// descriptions.
+std::string ProfileJsonSchema();
+
+// The Markdown table of the fields, one row per field ("trackN" for the three tracks).
+std::string ProfileFieldList();
+
+}  // namespace tarsel
