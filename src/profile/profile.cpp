@@ -115,7 +115,7 @@ class Loader {
     bool Document(const Json& root, Profile& profile) {
         if (!root.is_object()) {
             std::string names;
-            const std::vector<ProfileMember> members = ProfileMembers("");
+            const std::vector<ProfileMember>& members = ProfileMembers("");
             std::vector<std::string> required;
             for (const ProfileMember& member : members) {
                 if (!member.Optional()) required.push_back(Quoted(member.name.c_str()));
@@ -141,7 +141,7 @@ class Loader {
     // missing one. Members that decide whether others stand here are read before them.
     bool Object(const Json& value, const std::string& path) {
         if (!value.is_object()) return Fail(path, "must be an object {...}, not " + Shown(value));
-        const std::vector<ProfileMember> members = ProfileMembers(path);
+        const std::vector<ProfileMember>& members = ProfileMembers(path);
         for (const ProfileMember& member : members) {
             if (!member.field || !member.field->readFirst) continue;
             const auto item = value.find(member.name);

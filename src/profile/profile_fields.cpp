@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
 
 #include "protocol/ibutton_commands.h"
@@ -54,8 +55,8 @@ constexpr ProfileField IButtonText(const char* path, std::size_t lengthOffset, s
 // In document order.
 constexpr std::array kFields = std::to_array<ProfileField>({
     {.path = "$schema", .kind = FieldKind::SchemaRef, .optional = true,
-     .note = "optional: where editors find the schema of this document (the address of "
-             "docs/profile.schema.json, say); loading does not look at it"},
+     .note = "optional, and ignored when loading: where editors find the schema of this document "
+             "(docs/profile.schema.json)"},
     // The version goes first, so that a newer document is refused as such and not for fields
     // this program does not know yet.
     {.path = "version", .kind = FieldKind::Version, .readFirst = true},
@@ -162,9 +163,11 @@ const FieldCondition* ProfileMember::Condition() const {
     return shared ? condition : nullptr;
 }
 
-std::vector<ProfileMember> ProfileMembers(std::string_view group) {
+namespace {
+
+std::vector<ProfileMember> MembersOf(const std::string& group) {
     std::vector<ProfileMember> members;
-    const std::string prefix = group.empty() ? "" : std::string(group) + ".";
+    const std::string prefix = group.empty() ? "" : group + ".";
     for (const ProfileField& field : kFields) {
         const std::string_view path = field.path;
         if (path.substr(0, prefix.size()) != prefix) continue;
@@ -180,6 +183,29 @@ std::vector<ProfileMember> ProfileMembers(std::string_view group) {
         member->fields.push_back(&field);
     }
     return members;
+}
+
+// Every group's members, worked out once.
+std::map<std::string, std::vector<ProfileMember>> AllMembers() {
+    std::map<std::string, std::vector<ProfileMember>> all;
+    all[""] = MembersOf("");
+    for (const ProfileField& field : kFields) {
+        const std::string path = field.path;
+        for (std::size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
+            const std::string group = path.substr(0, dot);
+            if (!all.contains(group)) all[group] = MembersOf(group);
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+const std::vector<ProfileMember>& ProfileMembers(const std::string& group) {
+    static const std::map<std::string, std::vector<ProfileMember>> all = AllMembers();
+    static const std::vector<ProfileMember> none;
+    const auto members = all.find(group);
+    return members == all.end() ? none : members->second;
 }
 
 }  // namespace tarsel

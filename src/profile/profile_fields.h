@@ -98,7 +98,8 @@ struct ProfileMember {
     const FieldCondition* Condition() const;
 };
 
-// The members of a group ("msr.beep"; "" for the document itself) in document order.
-std::vector<ProfileMember> ProfileMembers(std::string_view group);
+// The members of a group ("msr.beep"; "" for the document itself) in document order; none for
+// what is no group.
+const std::vector<ProfileMember>& ProfileMembers(const std::string& group);
 
 }  // namespace tarsel

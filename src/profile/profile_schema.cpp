@@ -182,7 +182,7 @@ Json GroupSchema(const std::string& path, std::optional<std::uint8_t> code) {
     Json properties = Json::object();
     Json required = Json::array();
     std::vector<const ProfileMember*> conditional;
-    const std::vector<ProfileMember> members = ProfileMembers(path);
+    const std::vector<ProfileMember>& members = ProfileMembers(path);
     for (const ProfileMember& member : members) {
         properties[member.name] = member.field ? FieldSchema(*member.field, code) : GroupSchema(member.path, code);
         // A condition belongs to the group of its controller; below it, the members are plain.
@@ -242,6 +242,56 @@ Json GroupSchema(const std::string& path, std::optional<std::uint8_t> code) {
     return schema;
 }
 
+// --- Layout: what fits in a line of kLineWidth columns stays on one line ------------------------
+
+constexpr std::size_t kLineWidth = 100;
+constexpr std::size_t kIndent = 2;
+
+std::string OneLine(const Json& value) {
+    if (value.is_object() && !value.empty()) {
+        std::string line = "{ ";
+        bool first = true;
+        for (const auto& item : value.items()) {
+            line += (first ? "" : ", ") + Json(item.key()).dump() + ": " + OneLine(item.value());
+            first = false;
+        }
+        return line + " }";
+    }
+    if (value.is_array() && !value.empty()) {
+        std::string line = "[";
+        for (std::size_t i = 0; i < value.size(); ++i) line += (i ? ", " : "") + OneLine(value[i]);
+        return line + "]";
+    }
+    return value.dump();
+}
+
+void AppendLaidOut(const Json& value, std::size_t indent, std::size_t used, std::string& out) {
+    const std::string line = OneLine(value);
+    // +1 for a comma after it.
+    if (used + line.size() + 1 <= kLineWidth || !(value.is_object() || value.is_array()) || value.empty()) {
+        out += line;
+        return;
+    }
+    const std::string inner(indent + kIndent, ' ');
+    out += value.is_object() ? "{\n" : "[\n";
+    bool first = true;
+    if (value.is_object()) {
+        for (const auto& item : value.items()) {
+            const std::string head = inner + Json(item.key()).dump() + ": ";
+            out += (first ? "" : ",\n") + head;
+            first = false;
+            AppendLaidOut(item.value(), indent + kIndent, head.size(), out);
+        }
+    } else {
+        for (const Json& element : value) {
+            out += (first ? "" : ",\n") + inner;
+            first = false;
+            AppendLaidOut(element, indent + kIndent, inner.size(), out);
+        }
+    }
+    out += "\n" + std::string(indent, ' ') + (value.is_object() ? "}" : "]");
+}
+
 }  // namespace
 
 std::string ProfileJsonSchema() {
@@ -252,7 +302,9 @@ std::string ProfileJsonSchema() {
                     "tarsel-demo read and write them. Loading checks a little more than this schema: a "
                     "text's length in bytes, and the iButton filter's start below its end."}};
     schema.update(GroupSchema("", std::nullopt));
-    return schema.dump(2) + "\n";
+    std::string text;
+    AppendLaidOut(schema, 0, 0, text);
+    return text + "\n";
 }
 
 std::string ProfileFieldList() {
@@ -281,6 +333,16 @@ std::string ProfileFieldList() {
     std::string table = "| field | values |\n|---|---|\n";
     for (const auto& [path, values] : rows) table += "| " + words.Code(path) + " | " + values + " |\n";
     return table;
+}
+
+std::optional<std::string> WithFieldList(const std::string& document) {
+    const std::string start = std::string(kFieldListStart) + "\n";
+    const std::string end = std::string(kFieldListEnd) + "\n";
+    const std::size_t from = document.find(start);
+    if (from == std::string::npos) return std::nullopt;
+    const std::size_t to = document.find(end, from + start.size());
+    if (to == std::string::npos) return std::nullopt;
+    return document.substr(0, from + start.size()) + ProfileFieldList() + document.substr(to);
 }
 
 }  // namespace tarsel

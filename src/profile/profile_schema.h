@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // What the table of profile fields says, for people and for tools: the JSON Schema shipped as
@@ -15,5 +16,14 @@ std::string ProfileJsonSchema();
 
 // The Markdown table of the fields, one row per field ("trackN" for the three tracks).
 std::string ProfileFieldList();
+
+// The lines around the field list in a Markdown document.
+inline constexpr const char* kFieldListStart =
+    "<!-- The field list is made from src/profile/profile_fields.cpp by tarsel-profile-docs; edit it there. -->";
+inline constexpr const char* kFieldListEnd = "<!-- End of the field list. -->";
+
+// document with the lines between kFieldListStart and kFieldListEnd replaced by
+// ProfileFieldList(); nullopt when it lacks either line.
+std::optional<std::string> WithFieldList(const std::string& document);
 
 }  // namespace tarsel
