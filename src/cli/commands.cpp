@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/diff.h"
 #include "cli/readers.h"
 #include "cli/tarselctl.h"
 #include "link/hid_device.h"
@@ -36,12 +37,7 @@ std::vector<std::uint8_t> ZeroTerminated(std::span<const std::uint8_t> buffer) {
     return std::vector<std::uint8_t>(buffer.begin(), end);
 }
 
-// The reader a command is for: the one named by --device, or the only one present. On failure
-// the message has been written and status holds the exit status.
-struct OpenedReader {
-    std::string path;
-    DeviceHandle handle;
-};
+}  // namespace
 
 std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     std::string path;
@@ -83,6 +79,8 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     }
     return OpenedReader{path, handle};
 }
+
+namespace {
 
 // --- list --------------------------------------------------------------------------------------
 
@@ -319,7 +317,14 @@ int ReadProfile(const Session& session, const std::string& outputPath) {
 namespace {
 
 // One reader's apply and its one line of outcome.
-int ApplyTo(const Session& session, const std::string& path, DeviceHandle& handle, const Profile& profile) {
+int ApplyTo(const Session& session, const std::string& path, DeviceHandle& handle, const Profile& profile,
+            const CompareFirst& compare) {
+    // Compare first: a reader that holds the profile already is skipped unless --force; a dry
+    // run prints the differences and stops.
+    if (const std::optional<int> stop = CompareBeforeApply(session, path, handle, profile, compare)) {
+        handle.Close();
+        return *stop;
+    }
     std::string cause;
     const bool verified = ApplyAndVerify(handle, profile, cause);
     handle.Close();
@@ -331,7 +336,8 @@ int ApplyTo(const Session& session, const std::string& path, DeviceHandle& handl
 
 }  // namespace
 
-int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders) {
+int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders,
+                 const CompareFirst& compare) {
     if (allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
     const ProfileLoad load = ReadProfileFile(profilePath);
     if (!load.profile) {
@@ -343,7 +349,7 @@ int ApplyProfile(const Session& session, const std::string& profilePath, bool al
         int status = kExitOk;
         std::optional<OpenedReader> reader = OpenTheReader(session, status);
         if (!reader) return status;
-        return ApplyTo(session, reader->path, reader->handle, *load.profile);
+        return ApplyTo(session, reader->path, reader->handle, *load.profile, compare);
     }
     const std::vector<PresentInterface> readers = PresentReaders(*session.host);
     if (readers.empty()) return session.Fail("", "no reader found");
@@ -351,7 +357,7 @@ int ApplyProfile(const Session& session, const std::string& profilePath, bool al
     for (const PresentInterface& reader : readers) {
         OpenError why = OpenError::None;
         DeviceHandle handle = HidOpenPath(reader.path, &why);
-        const int outcome = handle ? ApplyTo(session, reader.path, handle, *load.profile)
+        const int outcome = handle ? ApplyTo(session, reader.path, handle, *load.profile, compare)
                                    : session.Fail(reader.path, OpenErrorText(why));
         if (outcome != kExitOk) status = outcome;
     }

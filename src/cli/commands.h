@@ -18,6 +18,7 @@ namespace tarsel::cli {
 struct Session {
     std::ostream& out;
     std::ostream& err;
+    std::istream* in;  // for "-"; null when there is none
     std::shared_ptr<HidHost> host;
     std::string device;  // --device; empty when not given
     std::function<CancelToken*()> catchInterrupts;
@@ -28,10 +29,20 @@ struct Session {
     int Usage(const std::string& what) const;
 };
 
+// The reader a command is for: the one named by --device, or the only one present. On failure
+// the message has been written and status holds the exit status.
+struct OpenedReader {
+    std::string path;
+    DeviceHandle handle;
+};
+std::optional<OpenedReader> OpenTheReader(const Session& session, int& status);
+
 int ListReaders(const Session& session, bool json);
 // outputPath empty: the profile goes to the output stream.
 int ReadProfile(const Session& session, const std::string& outputPath);
-int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders);
+struct CompareFirst;
+int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders,
+                 const CompareFirst& compare);
 int RestoreDefaults(const Session& session);
 int SendRaw(const Session& session, const std::vector<std::string>& hexArguments);
 int Listen(const Session& session);

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     tarsel::cli::Environment environment;
     environment.out = &std::cout;
     environment.err = &std::cerr;
+    environment.in = &std::cin;
     // With --simulate only the virtual reader is there: a trial run never touches a real one.
     environment.makeHost = [](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
         if (!simulate) return std::make_shared<tarsel::LinuxHidHost>();

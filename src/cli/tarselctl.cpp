@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff.h"
 #include "link/hid_host_registry.h"
 
 namespace tarsel::cli {
@@ -23,8 +24,8 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     // The reader options may also follow the command: tarselctl read --simulate.
     app.fallthrough();
     app.footer(
-        "Exit status: 0 success, 1 a reader failed or does not hold what was applied, 2 usage "
-        "error or bad profile.");
+        "Exit status: 0 success, 1 a reader failed or does not hold what was applied (diff: the "
+        "reader differs), 2 usage error or bad profile.");
 
     std::string device;
     bool simulate = false;
@@ -55,6 +56,15 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     apply->add_option("FILE", profile, "The profile")->required();
     bool all = false;
     apply->add_flag("--all", all, "Apply to every reader present, one line of outcome each");
+    CompareFirst compare;
+    apply->add_flag("--force", compare.force, "Send even to a reader that already holds the profile");
+    apply->add_flag("--dry-run", compare.dryRun,
+                    "Send nothing: list the fields each reader holds differently, as diff does");
+
+    CLI::App* diff = app.add_subcommand(
+        "diff", "The fields the reader holds differently from a profile, one per line; exit 0 same, 1 different");
+    std::string diffProfile;
+    diff->add_option("FILE", diffProfile, "The profile; - for standard input")->required();
 
     CLI::App* defaults = app.add_subcommand("defaults", "Restore the factory settings (MSR and iButton)");
 
@@ -80,11 +90,12 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
 
     std::shared_ptr<HidHost> host = environment.makeHost(simulate ? &simulation : nullptr);
     UseHidHost(host);
-    const Session session{out, err, host, device, environment.catchInterrupts};
+    const Session session{out, err, environment.in, host, device, environment.catchInterrupts};
 
     if (list->parsed()) return ListReaders(session, json);
     if (read->parsed()) return ReadProfile(session, output);
-    if (apply->parsed()) return ApplyProfile(session, profile, all);
+    if (apply->parsed()) return ApplyProfile(session, profile, all, compare);
+    if (diff->parsed()) return DiffProfile(session, diffProfile);
     if (defaults->parsed()) return RestoreDefaults(session);
     if (send->parsed()) return SendRaw(session, hex);
     if (listen->parsed()) return Listen(session);

@@ -28,6 +28,7 @@ struct Environment {
     std::function<std::shared_ptr<HidHost>(const SimulateOptions* simulate)> makeHost;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
+    std::istream* in = nullptr;  // for "-" as a profile file; may be null (then "-" is refused)
     // Called when listen starts: from then on an interrupt is to cancel the returned token
     // instead of ending the process, so that listen can end cleanly.
     std::function<CancelToken*()> catchInterrupts;
