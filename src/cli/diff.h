@@ -37,7 +37,8 @@ struct CompareFirst {
 // run, which prints the differences, or a dry run whose read failed. nullopt: go on and send.
 // With force and no dry run nothing is read. A read that fails otherwise lets the apply go on:
 // sending and its read-back say what is wrong.
-std::optional<int> CompareBeforeApply(const Session& session, const std::string& path, const DeviceHandle& handle,
-                                      const Profile& profile, const CompareFirst& options);
+std::optional<int> CompareBeforeApply(const Session& session, const std::string& path,
+                                      const DeviceHandle& handle, const Profile& profile,
+                                      const CompareFirst& options);
 
 }  // namespace tarsel::cli

@@ -66,22 +66,30 @@ struct BlockBytes {
     std::array<std::uint8_t, MsrParamBlock::kSize> msr{};
     std::array<std::uint8_t, IButtonParamBlock::kSize> ibutton{};
 
-    explicit BlockBytes(const Profile& profile) : msr(profile.msr.ToBytes()), ibutton(profile.ibutton.ToBytes()) {}
+    explicit BlockBytes(const Profile& profile)
+        : msr(profile.msr.ToBytes()), ibutton(profile.ibutton.ToBytes()) {}
     BlockBytes() = default;
 
     std::span<std::uint8_t> Of(FieldBlock block) {
-        return block == FieldBlock::Msr ? std::span<std::uint8_t>(msr) : std::span<std::uint8_t>(ibutton);
+        return block == FieldBlock::Msr ? std::span<std::uint8_t>(msr)
+                                        : std::span<std::uint8_t>(ibutton);
     }
     std::span<const std::uint8_t> Of(FieldBlock block) const {
         return block == FieldBlock::Msr ? std::span<const std::uint8_t>(msr)
                                         : std::span<const std::uint8_t>(ibutton);
     }
-    std::uint8_t& At(const ProfileField& field, std::size_t offset) { return Of(field.block)[offset]; }
-    std::uint8_t At(const ProfileField& field, std::size_t offset) const { return Of(field.block)[offset]; }
+    std::uint8_t& At(const ProfileField& field, std::size_t offset) {
+        return Of(field.block)[offset];
+    }
+    std::uint8_t At(const ProfileField& field, std::size_t offset) const {
+        return Of(field.block)[offset];
+    }
     std::uint8_t& At(const ProfileField& field) { return At(field, field.offset); }
     std::uint8_t At(const ProfileField& field) const { return At(field, field.offset); }
 
-    Profile ToProfile() const { return {MsrParamBlock::FromBytes(msr), IButtonParamBlock::FromBytes(ibutton)}; }
+    Profile ToProfile() const {
+        return {MsrParamBlock::FromBytes(msr), IButtonParamBlock::FromBytes(ibutton)};
+    }
 };
 
 // The code a field's bits hold.
@@ -154,8 +162,9 @@ class Loader {
         }
         std::vector<bool> seen(members.size(), false);
         for (const auto& item : value.items()) {
-            const auto member = std::find_if(members.begin(), members.end(),
-                                             [&](const ProfileMember& m) { return item.key() == m.name; });
+            const auto member =
+                std::find_if(members.begin(), members.end(),
+                             [&](const ProfileMember& m) { return item.key() == m.name; });
             const std::string itemPath = Join(path, item.key());
             if (member == members.end()) return Fail(itemPath, "unknown field");
             seen[static_cast<std::size_t>(member - members.begin())] = true;
@@ -193,7 +202,8 @@ class Loader {
         switch (rule.kind) {
             case RuleKind::AnySwitchOn: {
                 for (const ProfileField& field : ProfileFields()) {
-                    if (field.kind == FieldKind::Switch && std::string(field.path).rfind(prefix, 0) == 0 &&
+                    if (field.kind == FieldKind::Switch &&
+                        std::string(field.path).rfind(prefix, 0) == 0 &&
                         (bytes_.At(field) & field.mask) != 0) {
                         return true;
                     }
@@ -204,7 +214,8 @@ class Loader {
                 const ProfileField* start = FindProfileField(prefix + "start");
                 const ProfileField* end = FindProfileField(prefix + "end");
                 if (!start || !end || bytes_.At(*start) < bytes_.At(*end)) return true;
-                return Fail(rule.field, std::string(rule.message) + " (" + HexByteText(bytes_.At(*start)) + ")");
+                return Fail(rule.field, std::string(rule.message) + " (" +
+                                            HexByteText(bytes_.At(*start)) + ")");
             }
         }
         return true;
@@ -218,8 +229,10 @@ class Loader {
             case FieldKind::Version:
                 if (!value.is_number_unsigned() ||
                     value.get<std::uint64_t>() != static_cast<std::uint64_t>(kProfileVersion)) {
-                    return Fail(path, Shown(value) + " is not a profile version this program reads (it reads " +
-                                          std::to_string(kProfileVersion) + ")");
+                    return Fail(path,
+                                Shown(value) +
+                                    " is not a profile version this program reads (it reads " +
+                                    std::to_string(kProfileVersion) + ")");
                 }
                 return true;
             case FieldKind::Switch: {
@@ -282,10 +295,11 @@ class Loader {
             return Fail(path, "must be a whole number from " + range + ", not " + Shown(value));
         }
         // Positive numbers come as unsigned, negative ones as signed.
-        const bool fits = value.is_number_unsigned()
-                              ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(min, 0)) &&
-                                    value.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
-                              : value.get<std::int64_t>() >= min && value.get<std::int64_t>() <= max;
+        const bool fits =
+            value.is_number_unsigned()
+                ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(min, 0)) &&
+                      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
+                : value.get<std::int64_t>() >= min && value.get<std::int64_t>() <= max;
         if (!fits) return Fail(path, Shown(value) + " is out of range (" + range + ")");
         out = static_cast<std::uint8_t>(value.get<std::int64_t>());
         return true;
@@ -317,18 +331,22 @@ class Loader {
                 const std::string itemPath = Join(path, item.key());
                 if (item.key() != kHexKey) return Fail(itemPath, "unknown field");
                 std::optional<Bytes> parsed;
-                if (item.value().is_string()) parsed = BytesFromHexDigits(item.value().get<std::string>());
+                if (item.value().is_string())
+                    parsed = BytesFromHexDigits(item.value().get<std::string>());
                 if (!parsed) {
-                    return Fail(itemPath, "must be pairs of hexadecimal digits, such as \"C4E3\", not " +
-                                              Shown(item.value()));
+                    return Fail(itemPath,
+                                "must be pairs of hexadecimal digits, such as \"C4E3\", not " +
+                                    Shown(item.value()));
                 }
                 bytes = std::move(*parsed);
                 seen = true;
             }
             if (!seen) return Fail(Join(path, kHexKey), "missing");
         } else {
-            return Fail(path, "must be a text (a string, or {\"hex\": \"...\"} for bytes that are "
-                              "not UTF-8), not " + Shown(value));
+            return Fail(path,
+                        "must be a text (a string, or {\"hex\": \"...\"} for bytes that are "
+                        "not UTF-8), not " +
+                            Shown(value));
         }
         if (bytes.size() > maxBytes) {
             return Fail(path, "is " + std::to_string(bytes.size()) + " bytes long, at most " +
@@ -392,7 +410,8 @@ class Loader {
     bool Boundary(const Json& value, const std::string& path, const ProfileField& field) {
         std::uint8_t& out = bytes_.At(field);
         const ProfileField& way = *FindProfileField(field.condition->controller);
-        if (CodeOf(way, bytes_) == FILTER_POSITION_RANGE) return Byte(value, path, 0, kByteMax, out);
+        if (CodeOf(way, bytes_) == FILTER_POSITION_RANGE)
+            return Byte(value, path, 0, kByteMax, out);
         if (!value.is_object()) return Fail(path, "must be an object {...}, not " + Shown(value));
         bool on = false;
         std::uint8_t character = 0;
@@ -465,7 +484,8 @@ class DuplicateKeyCheck {
 std::string ParseErrorText(const char* what) {
     std::string text = what;
     const std::size_t close = text.find("] ");
-    if (text.rfind("[json.exception.", 0) == 0 && close != std::string::npos) text.erase(0, close + 2);
+    if (text.rfind("[json.exception.", 0) == 0 && close != std::string::npos)
+        text.erase(0, close + 2);
     return text;
 }
 
@@ -536,7 +556,8 @@ Json DocumentJson(const Profile& profile) {
         Json* node = &root;
         const std::string path = field.path;
         std::size_t start = 0;
-        for (std::size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', start)) {
+        for (std::size_t dot = path.find('.'); dot != std::string::npos;
+             dot = path.find('.', start)) {
             node = &(*node)[path.substr(start, dot - start)];
             start = dot + 1;
         }
@@ -572,7 +593,8 @@ void AppendLaidOut(const Json& value, std::size_t indent, std::string& out) {
     for (const auto& item : value.items()) {
         if (!first) out += ",\n";
         first = false;
-        const std::string head = std::string(indent + kIndent, ' ') + Json(item.key()).dump() + ": ";
+        const std::string head =
+            std::string(indent + kIndent, ' ') + Json(item.key()).dump() + ": ";
         out += head;
         const std::string line = OneLine(item.value());
         // +1 for a comma after it.
@@ -648,7 +670,8 @@ std::vector<FieldBits> BuildFieldBits() {
     }
     // The bits of each byte that no field carries.
     for (const FieldBlock block : {FieldBlock::Msr, FieldBlock::IButton}) {
-        const std::size_t size = block == FieldBlock::Msr ? MsrParamBlock::kSize : IButtonParamBlock::kSize;
+        const std::size_t size =
+            block == FieldBlock::Msr ? MsrParamBlock::kSize : IButtonParamBlock::kSize;
         for (std::size_t offset = 0; offset < size; ++offset) {
             std::uint8_t carried = 0;
             std::vector<std::string> fields;
@@ -658,7 +681,8 @@ std::vector<FieldBits> BuildFieldBits() {
                 fields.push_back(bits.field);
             }
             if (fields.empty() || carried == 0xFF) continue;
-            table.push_back({block, offset, static_cast<std::uint8_t>(~carried), CommonGroup(fields)});
+            table.push_back(
+                {block, offset, static_cast<std::uint8_t>(~carried), CommonGroup(fields)});
         }
     }
     std::stable_sort(table.begin(), table.end(), [](const FieldBits& a, const FieldBits& b) {
@@ -712,14 +736,16 @@ ProfileLoad ReadProfileFile(const std::string& path) {
     const auto fail = [&](const std::string& why) {
         return ProfileLoad{std::nullopt, ProfileError{"", why}};
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         std::fclose);
     if (!file) return fail(std::string("cannot be opened: ") + std::strerror(errno));
     std::string text(kProfileFileMaxBytes + 1, '\0');
     const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get())) return fail(std::string("cannot be read: ") + std::strerror(errno));
+    if (std::ferror(file.get()))
+        return fail(std::string("cannot be read: ") + std::strerror(errno));
     if (got > kProfileFileMaxBytes) {
-        return fail("is longer than any profile (more than " + std::to_string(kProfileFileMaxBytes) +
-                    " bytes)");
+        return fail("is longer than any profile (more than " +
+                    std::to_string(kProfileFileMaxBytes) + " bytes)");
     }
     text.resize(got);
     return ParseProfile(text);
@@ -736,7 +762,8 @@ ProfileDocument FormatProfile(const Profile& profile) {
     if (!lost.empty()) {
         const BlockDifference& first = lost.front();
         char detail[96];
-        std::snprintf(detail, sizeof detail, "the %s block holds 0x%02X at byte %zu, which a profile cannot carry",
+        std::snprintf(detail, sizeof detail,
+                      "the %s block holds 0x%02X at byte %zu, which a profile cannot carry",
                       first.msrBlock ? "MSR" : "iButton", first.expected, first.offset);
         return {std::nullopt, ProfileError{first.field, detail}};
     }
@@ -750,13 +777,15 @@ bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileEr
         return false;
     };
     if (!document.text) return fail(document.error);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                         std::fclose);
     if (!file) return fail({"", std::string("cannot be created: ") + std::strerror(errno)});
-    const bool written =
-        std::fwrite(document.text->data(), 1, document.text->size(), file.get()) == document.text->size();
+    const bool written = std::fwrite(document.text->data(), 1, document.text->size(), file.get()) ==
+                         document.text->size();
     // Closing flushes, and a full disk may only show then.
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) return fail({"", std::string("cannot be written: ") + std::strerror(errno)});
+    if (!written || !closed)
+        return fail({"", std::string("cannot be written: ") + std::strerror(errno)});
     return true;
 }
 
@@ -769,11 +798,17 @@ std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profil
         const std::uint8_t haveByte = have.Of(entry.block)[entry.offset];
         if (((wantByte ^ haveByte) & entry.mask) == 0) continue;
         // One difference per field: a text differing in five bytes is one field that differs.
-        const bool known = std::any_of(differences.begin(), differences.end(),
-                                       [&](const BlockDifference& d) { return d.field == entry.field; });
+        const bool known =
+            std::any_of(differences.begin(), differences.end(),
+                        [&](const BlockDifference& d) { return d.field == entry.field; });
         if (!known) {
-            differences.push_back(
-                {entry.field, entry.block == FieldBlock::Msr, entry.offset, wantByte, haveByte, {}, {}});
+            differences.push_back({entry.field,
+                                   entry.block == FieldBlock::Msr,
+                                   entry.offset,
+                                   wantByte,
+                                   haveByte,
+                                   {},
+                                   {}});
         }
     }
     if (differences.empty()) return differences;

@@ -36,7 +36,8 @@ bool WriteAll(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: tarsel-profile-docs DOCS_DIR (the folder of profile.schema.json and tarselctl.md)\n";
+        std::cerr << "usage: tarsel-profile-docs DOCS_DIR (the folder of profile.schema.json and "
+                     "tarselctl.md)\n";
         return 2;
     }
     const std::string docs = argv[1];
@@ -48,11 +49,13 @@ int main(int argc, char** argv) {
     }
     const std::optional<std::string> updated = tarsel::WithFieldList(*text);
     if (!updated) {
-        std::cerr << "tarsel-profile-docs: " << guide << ": the lines around the field list are missing\n";
+        std::cerr << "tarsel-profile-docs: " << guide
+                  << ": the lines around the field list are missing\n";
         return 1;
     }
-    for (const auto& [path, content] : {std::pair{docs + "/profile.schema.json", tarsel::ProfileJsonSchema()},
-                                        std::pair{guide, *updated}}) {
+    for (const auto& [path, content] :
+         {std::pair{docs + "/profile.schema.json", tarsel::ProfileJsonSchema()},
+          std::pair{guide, *updated}}) {
         if (!WriteAll(path, content)) {
             std::cerr << "tarsel-profile-docs: " << path << ": cannot be written\n";
             return 1;

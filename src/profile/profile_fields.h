@@ -51,7 +51,7 @@ struct ProfileField {
     const char* path;  // "msr.beep.frequency": the groups, then the field's name
     FieldKind kind;
     FieldBlock block = FieldBlock::None;
-    std::size_t offset = 0;    // the byte in its block (Text: the length byte; HexWord: the high one)
+    std::size_t offset = 0;  // the byte in its block (Text: the length byte; HexWord: the high one)
     std::uint8_t mask = 0xFF;  // Switch and Choice: the bits of the byte the field carries
     std::span<const NamedCode> choices = {};  // Choice
     int min = 0;                              // Number
@@ -67,8 +67,8 @@ struct ProfileField {
 
 // Rules over several fields of one group, checked once the group has been read.
 enum class RuleKind {
-    AnySwitchOn,     // at least one of the group's switches is true
-    StartBelowEnd,   // the group's "start" is below its "end" (HexByte fields)
+    AnySwitchOn,    // at least one of the group's switches is true
+    StartBelowEnd,  // the group's "start" is below its "end" (HexByte fields)
 };
 
 struct ProfileRule {
@@ -88,10 +88,10 @@ const ProfileField* FindProfileField(std::string_view path);
 
 // A member of a group of the document: a field, or a group of fields.
 struct ProfileMember {
-    std::string name;                                // "beep"
-    std::string path;                                // "msr.beep"
-    const ProfileField* field = nullptr;             // when the member is a field
-    std::vector<const ProfileField*> fields;         // the member's fields: itself, or all below it
+    std::string name;                         // "beep"
+    std::string path;                         // "msr.beep"
+    const ProfileField* field = nullptr;      // when the member is a field
+    std::vector<const ProfileField*> fields;  // the member's fields: itself, or all below it
 
     bool Optional() const;
     // The condition its fields stand under, when they all stand under one.

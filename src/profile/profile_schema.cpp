@@ -48,7 +48,8 @@ std::string ValueText(const ProfileField& field, const Words& words) {
             text = "a text";
             break;
         case FieldKind::Version:
-            text = words.Code(std::to_string(kProfileVersion)) + "; a profile of another version is refused";
+            text = words.Code(std::to_string(kProfileVersion)) +
+                   "; a profile of another version is refused";
             break;
         case FieldKind::Switch:
             text = words.Code("true") + " or " + words.Code("false");
@@ -57,11 +58,12 @@ std::string ValueText(const ProfileField& field, const Words& words) {
             text = NameList(words, field.choices, " or ");
             break;
         case FieldKind::Number:
-            text = "a whole number from " + std::to_string(field.min) + " to " + std::to_string(field.max);
+            text = "a whole number from " + std::to_string(field.min) + " to " +
+                   std::to_string(field.max);
             break;
         case FieldKind::Character:
-            text = std::string("one character (one byte") + (field.asciiOnly ? ", ASCII" : "") + "), " +
-                   words.Code("\"\"") + " for none";
+            text = std::string("one character (one byte") + (field.asciiOnly ? ", ASCII" : "") +
+                   "), " + words.Code("\"\"") + " for none";
             break;
         case FieldKind::EndChar:
             text = words.Name("enter") + ", " + words.Name("tab") + ", " + words.Name("none") +
@@ -82,7 +84,8 @@ std::string ValueText(const ProfileField& field, const Words& words) {
             text = "with " + words.Name(ChoiceName(way, FILTER_CHARACTER_RANGE)) + " " +
                    words.Code("{ \"on\": true, \"char\": \"%\" }") +
                    " (an ASCII character, in force or not); with " +
-                   words.Name(ChoiceName(way, FILTER_POSITION_RANGE)) + " a position from 0 to 255, 0 for none";
+                   words.Name(ChoiceName(way, FILTER_POSITION_RANGE)) +
+                   " a position from 0 to 255, 0 for none";
             break;
         }
     }
@@ -99,7 +102,8 @@ std::string ValueText(const ProfileField& field, const Words& words) {
 // --- The schema --------------------------------------------------------------------------------
 
 Json HexText(std::size_t maxBytes) {
-    const std::string pattern = "^(" + std::string(kHexDigitPairs) + "){0," + std::to_string(maxBytes) + "}$";
+    const std::string pattern =
+        "^(" + std::string(kHexDigitPairs) + "){0," + std::to_string(maxBytes) + "}$";
     return {{"type", "object"},
             {"properties", {{kHexKey, {{"type", "string"}, {"pattern", pattern}}}}},
             {"required", {kHexKey}},
@@ -119,10 +123,11 @@ Json PositionSchema() {
 }
 
 Json CharacterBoundarySchema(const ProfileField& field) {
-    return {{"type", "object"},
-            {"properties", {{"on", {{"type", "boolean"}}}, {"char", CharacterSchema(field.asciiOnly)}}},
-            {"required", {"on", "char"}},
-            {"additionalProperties", false}};
+    return {
+        {"type", "object"},
+        {"properties", {{"on", {{"type", "boolean"}}}, {"char", CharacterSchema(field.asciiOnly)}}},
+        {"required", {"on", "char"}},
+        {"additionalProperties", false}};
 }
 
 // code: the controller's code the schema is for; nullopt for whichever.
@@ -151,18 +156,21 @@ Json FieldSchema(const ProfileField& field, std::optional<std::uint8_t> code) {
             schema = CharacterSchema(field.asciiOnly);
             break;
         case FieldKind::EndChar:
-            schema["anyOf"] = {{{"enum", {"enter", "tab", "none"}}},
-                               {{"type", "string"}, {"pattern", "^" + std::string(kHexDigitPairs) + "$"}}};
+            schema["anyOf"] = {
+                {{"enum", {"enter", "tab", "none"}}},
+                {{"type", "string"}, {"pattern", "^" + std::string(kHexDigitPairs) + "$"}}};
             break;
         case FieldKind::HexByte:
             schema = {{"type", "string"}, {"pattern", "^" + std::string(kHexDigitPairs) + "$"}};
             break;
         case FieldKind::HexWord:
-            schema = {{"type", "string"}, {"pattern", "^(" + std::string(kHexDigitPairs) + "){2}$"}};
+            schema = {{"type", "string"},
+                      {"pattern", "^(" + std::string(kHexDigitPairs) + "){2}$"}};
             break;
         case FieldKind::Text:
             // JSON Schema counts characters, not bytes: the byte limit is loading's to check.
-            schema["oneOf"] = {{{"type", "string"}, {"maxLength", field.maxBytes}}, HexText(field.maxBytes)};
+            schema["oneOf"] = {{{"type", "string"}, {"maxLength", field.maxBytes}},
+                               HexText(field.maxBytes)};
             break;
         case FieldKind::Boundary:
             if (code == FILTER_POSITION_RANGE) {
@@ -184,7 +192,8 @@ Json GroupSchema(const std::string& path, std::optional<std::uint8_t> code) {
     std::vector<const ProfileMember*> conditional;
     const std::vector<ProfileMember>& members = ProfileMembers(path);
     for (const ProfileMember& member : members) {
-        properties[member.name] = member.field ? FieldSchema(*member.field, code) : GroupSchema(member.path, code);
+        properties[member.name] =
+            member.field ? FieldSchema(*member.field, code) : GroupSchema(member.path, code);
         // A condition belongs to the group of its controller; below it, the members are plain.
         const FieldCondition* condition = member.Condition();
         const std::string controller = condition ? condition->controller : "";
@@ -194,7 +203,9 @@ Json GroupSchema(const std::string& path, std::optional<std::uint8_t> code) {
             required.push_back(member.name);
         }
     }
-    Json schema = {{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)},
+    Json schema = {{"type", "object"},
+                   {"properties", std::move(properties)},
+                   {"required", std::move(required)},
                    {"additionalProperties", false}};
 
     // Members that stand here only with some codes of a controller beside them: for each of the
@@ -205,20 +216,22 @@ Json GroupSchema(const std::string& path, std::optional<std::uint8_t> code) {
         const ProfileField& controller = *FindProfileField(condition.controller);
         const std::string controllerName = std::string(controller.path).substr(path.size() + 1);
         for (const NamedCode& choice : controller.choices) {
-            const bool present = std::find(condition.codes.begin(), condition.codes.end(), choice.code) !=
-                                 condition.codes.end();
+            const bool present = std::find(condition.codes.begin(), condition.codes.end(),
+                                           choice.code) != condition.codes.end();
             Json then = Json::object();
             for (const ProfileMember* member : conditional) {
                 if (present) {
-                    then["properties"][member->name] = member->field ? FieldSchema(*member->field, choice.code)
-                                                                     : GroupSchema(member->path, choice.code);
+                    then["properties"][member->name] =
+                        member->field ? FieldSchema(*member->field, choice.code)
+                                      : GroupSchema(member->path, choice.code);
                     then["required"].push_back(member->name);
                 } else {
                     then["properties"][member->name] = false;
                 }
             }
-            cases.push_back({{"if", {{"properties", {{controllerName, {{"const", choice.name}}}}},
-                                     {"required", {controllerName}}}},
+            cases.push_back({{"if",
+                              {{"properties", {{controllerName, {{"const", choice.name}}}}},
+                               {"required", {controllerName}}}},
                              {"then", std::move(then)}});
         }
     }
@@ -268,7 +281,8 @@ std::string OneLine(const Json& value) {
 void AppendLaidOut(const Json& value, std::size_t indent, std::size_t used, std::string& out) {
     const std::string line = OneLine(value);
     // +1 for a comma after it.
-    if (used + line.size() + 1 <= kLineWidth || !(value.is_object() || value.is_array()) || value.empty()) {
+    if (used + line.size() + 1 <= kLineWidth || !(value.is_object() || value.is_array()) ||
+        value.empty()) {
         out += line;
         return;
     }
@@ -295,12 +309,13 @@ void AppendLaidOut(const Json& value, std::size_t indent, std::size_t used, std:
 }  // namespace
 
 std::string ProfileJsonSchema() {
-    Json schema = {{"$schema", kSchemaDialect},
-                   {"title", "tarsel-demo settings profile"},
-                   {"description",
-                    "Both settings blocks of a USB magnetic-stripe and iButton reader, as tarselctl and "
-                    "tarsel-demo read and write them. Loading checks a little more than this schema: a "
-                    "text's length in bytes, and the iButton filter's start below its end."}};
+    Json schema = {
+        {"$schema", kSchemaDialect},
+        {"title", "tarsel-demo settings profile"},
+        {"description",
+         "Both settings blocks of a USB magnetic-stripe and iButton reader, as tarselctl and "
+         "tarsel-demo read and write them. Loading checks a little more than this schema: a "
+         "text's length in bytes, and the iButton filter's start below its end."}};
     schema.update(GroupSchema("", std::nullopt));
     std::string text;
     AppendLaidOut(schema, 0, 0, text);
@@ -313,7 +328,8 @@ std::string ProfileFieldList() {
     const auto add = [&](std::string path, std::string values) {
         // The three tracks take the same values: one row for them.
         path = std::regex_replace(path, std::regex("track[0-9]"), "trackN");
-        const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.first == path; });
+        const bool known = std::any_of(rows.begin(), rows.end(),
+                                       [&](const auto& row) { return row.first == path; });
         if (!known) rows.emplace_back(std::move(path), std::move(values));
     };
     for (const ProfileField& field : ProfileFields()) {
@@ -323,15 +339,18 @@ std::string ProfileFieldList() {
             const std::string group = std::string(rule.group) + ".";
             const std::string path = field.path;
             if (path.compare(0, group.size(), group) != 0) continue;
-            const auto later = std::find_if(&field + 1, ProfileFields().data() + ProfileFields().size(),
-                                            [&](const ProfileField& f) {
-                                                return std::string(f.path).compare(0, group.size(), group) == 0;
-                                            });
-            if (later == ProfileFields().data() + ProfileFields().size()) add(rule.group, rule.note);
+            const auto later =
+                std::find_if(&field + 1, ProfileFields().data() + ProfileFields().size(),
+                             [&](const ProfileField& f) {
+                                 return std::string(f.path).compare(0, group.size(), group) == 0;
+                             });
+            if (later == ProfileFields().data() + ProfileFields().size())
+                add(rule.group, rule.note);
         }
     }
     std::string table = "| field | values |\n|---|---|\n";
-    for (const auto& [path, values] : rows) table += "| " + words.Code(path) + " | " + values + " |\n";
+    for (const auto& [path, values] : rows)
+        table += "| " + words.Code(path) + " | " + values + " |\n";
     return table;
 }
 

@@ -19,7 +19,8 @@ std::string ProfileFieldList();
 
 // The lines around the field list in a Markdown document.
 inline constexpr const char* kFieldListStart =
-    "<!-- The field list is made from src/profile/profile_fields.cpp by tarsel-profile-docs; edit it there. -->";
+    "<!-- The field list is made from src/profile/profile_fields.cpp by tarsel-profile-docs; edit "
+    "it there. -->";
 inline constexpr const char* kFieldListEnd = "<!-- End of the field list. -->";
 
 // document with the lines between kFieldListStart and kFieldListEnd replaced by

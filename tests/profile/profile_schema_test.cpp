@@ -1,5 +1,7 @@
 // The JSON Schema and the documentation's field list against the table of fields they are made
 // from, and every profile this program writes against the shipped schema (python3-jsonschema).
+#include "profile/profile_schema.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 
 #include "profile/profile.h"
 #include "profile/profile_fields.h"
-#include "profile/profile_schema.h"
 #include "support/scripted_port.h"
 
 namespace tarsel {
@@ -42,8 +43,9 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-constexpr const char* kRegenerate = "the table of fields changed: run tarsel-profile-docs docs (from the build "
-                                    "tree, e.g. build/asan/src/profile/tarsel-profile-docs docs) and commit";
+constexpr const char* kRegenerate =
+    "the table of fields changed: run tarsel-profile-docs docs (from the build "
+    "tree, e.g. build/asan/src/profile/tarsel-profile-docs docs) and commit";
 
 TEST(ProfileDocs, SchemaFileIsWhatTheTableSays) {
     EXPECT_TRUE(ReadAll(kSchemaFile) == ProfileJsonSchema()) << kRegenerate;
@@ -62,9 +64,11 @@ TEST(ProfileDocs, GuideFieldListIsWhatTheTableSays) {
 }
 
 // Runs the validator over files; the verdict line of each, by file.
-std::map<std::string, std::string> Validate(const test::TempDir& dir, const std::vector<std::string>& files) {
+std::map<std::string, std::string> Validate(const test::TempDir& dir,
+                                            const std::vector<std::string>& files) {
     const std::string report = dir.Path() + "/validation.txt";
-    std::string command = std::string("'") + PYTHON3 + "' '" + VALIDATE_PROFILES + "' '" + kSchemaFile + "'";
+    std::string command =
+        std::string("'") + PYTHON3 + "' '" + VALIDATE_PROFILES + "' '" + kSchemaFile + "'";
     for (const std::string& file : files) command += " '" + file + "'";
     command += " > '" + report + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -96,17 +100,20 @@ TEST(ProfileSchema, EveryWrittenProfileValidates) {
         Bytes ibutton = IButtonFactory();
         for (int change = small(random); change >= 0; --change) {
             // Small values hit the codes with names (ways, interfaces), others the raw bytes.
-            const auto value = static_cast<std::uint8_t>(small(random) == 0 ? byte(random) : small(random));
+            const auto value =
+                static_cast<std::uint8_t>(small(random) == 0 ? byte(random) : small(random));
             if (small(random) < 2) {
                 msr[static_cast<std::size_t>(byte(random)) % msr.size()] = value;
             } else if (small(random) < 2) {
                 ibutton[static_cast<std::size_t>(byte(random)) % 6] = value;
             } else {
                 // A text of random bytes: UTF-8 or not.
-                const auto& [length, first] = kTexts[static_cast<std::size_t>(small(random)) % kTexts.size()];
+                const auto& [length, first] =
+                    kTexts[static_cast<std::size_t>(small(random)) % kTexts.size()];
                 ibutton[length] = static_cast<std::uint8_t>(byte(random) % 16);
                 for (std::size_t k = 0; k < ibutton[length]; ++k) {
-                    ibutton[first + k] = static_cast<std::uint8_t>(small(random) == 0 ? byte(random) : 0x41 + k);
+                    ibutton[first + k] =
+                        static_cast<std::uint8_t>(small(random) == 0 ? byte(random) : 0x41 + k);
                 }
             }
         }
@@ -121,9 +128,10 @@ TEST(ProfileSchema, EveryWrittenProfileValidates) {
     // And the file as saved.
     files.push_back(dir.Path() + "/saved.json");
     ProfileError error;
-    ASSERT_TRUE(WriteProfileFile(files.back(),
-                                 {MsrParamBlock::FromBytes(kMsrFactory), IButtonParamBlock::FromBytes(IButtonFactory())},
-                                 &error))
+    ASSERT_TRUE(WriteProfileFile(
+        files.back(),
+        {MsrParamBlock::FromBytes(kMsrFactory), IButtonParamBlock::FromBytes(IButtonFactory())},
+        &error))
         << error.Text();
     ASSERT_EQ(files.size(), 101U);
     EXPECT_GT(withHex, 0U);
@@ -159,7 +167,8 @@ struct SchemaCase {
 TEST(ProfileSchema, TakesWhatLoadingTakes) {
     const std::vector<SchemaCase> cases = {
         {"Factory", "", "", true},
-        {"SchemaKey", R"("version": 1,)", R"("$schema": "../docs/profile.schema.json", "version": 1,)", true},
+        {"SchemaKey", R"("version": 1,)",
+         R"("$schema": "../docs/profile.schema.json", "version": 1,)", true},
         {"SchemaKeyNumber", R"("version": 1,)", R"("$schema": 7, "version": 1,)", false},
         {"NewerVersion", R"("version": 1)", R"("version": 2)", false},
         {"UnknownField", R"("speed": 0,)", R"("speed": 0, "volume": 3,)", false},
@@ -171,17 +180,23 @@ TEST(ProfileSchema, TakesWhatLoadingTakes) {
         {"TwoCharacterSentinel", R"("startSentinel": "%")", R"("startSentinel": "%%")", false},
         {"NonAsciiSentinel", R"("startSentinel": "%")", "\"startSentinel\": \"\xC3\xA9\"", false},
         {"EndCharHex", R"("endChar": "enter",
-    "beep")", R"("endChar": "0d",
-    "beep")", true},
+    "beep")",
+         R"("endChar": "0d",
+    "beep")",
+         true},
         {"EndCharOneDigit", R"("endChar": "enter",
-    "beep")", R"("endChar": "D",
-    "beep")", false},
-        {"NoDecodeMode", R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
-         R"({ "iso": false, "aamva": false, "cadmv": false, "raw": false, "jis2": false })", false},
-        {"OneDecodeMode", R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
-         R"({ "iso": false, "aamva": false, "cadmv": false, "raw": false, "jis2": true })", true},
-        {"BoundariesWithoutRange", R"({ "way": "none" })", R"({ "way": "none", "track1": { "start": 1, "end": 2 } })",
+    "beep")",
+         R"("endChar": "D",
+    "beep")",
          false},
+        {"NoDecodeMode",
+         R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
+         R"({ "iso": false, "aamva": false, "cadmv": false, "raw": false, "jis2": false })", false},
+        {"OneDecodeMode",
+         R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
+         R"({ "iso": false, "aamva": false, "cadmv": false, "raw": false, "jis2": true })", true},
+        {"BoundariesWithoutRange", R"({ "way": "none" })",
+         R"({ "way": "none", "track1": { "start": 1, "end": 2 } })", false},
         {"RangeWithoutBoundaries", R"({ "way": "none" })", R"({ "way": "position-range" })", false},
         {"PositionRange", R"({ "way": "none" })",
          R"({ "way": "position-range", "track1": { "start": 1, "end": 2 }, "track2": { "start": 0, "end": 0 },
@@ -202,18 +217,21 @@ TEST(ProfileSchema, TakesWhatLoadingTakes) {
               "track3": { "start": { "on": false, "char": "" }, "end": { "on": false, "char": "" } } })",
          false},
         {"DeviceIdThreeDigits", R"("1A2B")", R"("1A2")", false},
-        {"IButtonFilterHex", R"("start": "00", "end": "FF")", R"("start": "0g", "end": "FF")", false},
+        {"IButtonFilterHex", R"("start": "00", "end": "FF")", R"("start": "0g", "end": "FF")",
+         false},
         {"TextInHex", R"("withdraw": "")", R"("withdraw": { "hex": "C4E3BAC3" })", true},
         {"TextTooLong", R"("prefix": "")", R"("prefix": "0123456789ABCDEF")", false},
-        {"TextHexTooLong", R"("prefix": "")", R"("prefix": { "hex": "000102030405060708090A0B0C0D0E0F" })", false},
-        {"TextHexExtraField", R"("withdraw": "")", R"("withdraw": { "hex": "C4", "utf8": false })", false},
+        {"TextHexTooLong", R"("prefix": "")",
+         R"("prefix": { "hex": "000102030405060708090A0B0C0D0E0F" })", false},
+        {"TextHexExtraField", R"("withdraw": "")", R"("withdraw": { "hex": "C4", "utf8": false })",
+         false},
     };
     test::TempDir dir;
     std::vector<std::string> files;
     for (const SchemaCase& c : cases) {
         const std::string document = *c.from ? FactoryEdited(c.from, c.to) : FactoryEdited("", "");
-        EXPECT_EQ(ParseProfile(document).profile.has_value(), c.valid) << c.name << ": "
-                                                                       << ParseProfile(document).error.Text();
+        EXPECT_EQ(ParseProfile(document).profile.has_value(), c.valid)
+            << c.name << ": " << ParseProfile(document).error.Text();
         files.push_back(dir.Path() + "/" + c.name + ".json");
         std::ofstream(files.back(), std::ios::binary) << document;
     }
@@ -221,14 +239,16 @@ TEST(ProfileSchema, TakesWhatLoadingTakes) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto verdict = verdicts.find(files[i]);
         ASSERT_NE(verdict, verdicts.end()) << cases[i].name;
-        EXPECT_EQ(verdict->second == "valid", cases[i].valid) << cases[i].name << ": " << verdict->second;
+        EXPECT_EQ(verdict->second == "valid", cases[i].valid)
+            << cases[i].name << ": " << verdict->second;
     }
 }
 
 TEST(ProfileParse, SchemaKeyIsTakenAndNothingElseAboutIt) {
     const std::string plain = FactoryEdited("", "");
     const ProfileLoad withSchema = ParseProfile(
-        FactoryEdited(R"("version": 1,)", R"("$schema": "https://example.org/profile.schema.json", "version": 1,)"));
+        FactoryEdited(R"("version": 1,)",
+                      R"("$schema": "https://example.org/profile.schema.json", "version": 1,)"));
     ASSERT_TRUE(withSchema.profile) << withSchema.error.Text();
     EXPECT_EQ(*withSchema.profile, *ParseProfile(plain).profile);
 
@@ -238,10 +258,13 @@ TEST(ProfileParse, SchemaKeyIsTakenAndNothingElseAboutIt) {
         const char* field;
         const char* inMessage;
     };
-    for (const Bad& c : {Bad{R"("version": 1,)", R"("$schema": null, "version": 1,)", "$schema", "must be a text"},
-                         Bad{R"("version": 1,)", R"("$schema": "a", "$schema": "b", "version": 1,)", "$schema", "twice"},
-                         // Only the document as a whole names its schema.
-                         Bad{R"("speed": 0,)", R"("speed": 0, "$schema": "x",)", "msr.$schema", "unknown field"}}) {
+    for (const Bad& c :
+         {Bad{R"("version": 1,)", R"("$schema": null, "version": 1,)", "$schema", "must be a text"},
+          Bad{R"("version": 1,)", R"("$schema": "a", "$schema": "b", "version": 1,)", "$schema",
+              "twice"},
+          // Only the document as a whole names its schema.
+          Bad{R"("speed": 0,)", R"("speed": 0, "$schema": "x",)", "msr.$schema",
+              "unknown field"}}) {
         const ProfileLoad load = ParseProfile(FactoryEdited(c.from, c.to));
         EXPECT_FALSE(load.profile) << c.to;
         EXPECT_EQ(load.error.field, c.field) << load.error.Text();
