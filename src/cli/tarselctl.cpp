@@ -39,6 +39,11 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
                  "With --simulate: the virtual reader refuses every command (to see how failures "
                  "are reported)")
         ->needs(simulateOption);
+    app.add_option("--simulate-state", simulation.stateFile,
+                   "With --simulate: keep the virtual reader's settings in FILE (a profile) from "
+                   "one run to the next")
+        ->type_name("FILE")
+        ->needs(simulateOption);
 
     CLI::App* list = app.add_subcommand(
         "list", "Every reader present: path, USB IDs, report lengths, version text, device ID");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "platform/cancel_token.h"
 #include "platform/hid_host.h"
@@ -18,6 +19,10 @@ inline constexpr int kExitUsage = 2;    // the command line or the profile file 
 // How the virtual reader is to behave under --simulate.
 struct SimulateOptions {
     bool refusing = false;  // it refuses every command, to show how failures are reported
+    // A profile file the virtual reader's settings are loaded from at the start (when it exists)
+    // and kept in at the end, so that it holds them from one run to the next; empty: it starts
+    // with the factory settings and forgets them.
+    std::string stateFile;
 };
 
 // What a run talks to and writes to. main() gives the machine's readers, or the virtual reader,

@@ -145,6 +145,40 @@ TEST_F(TarselctlProcess, ReadThenApplyVerifies) {
     EXPECT_EQ(outcome.err, "");
 }
 
+// With --simulate-state the virtual reader keeps its settings from one run to the next, as a
+// real reader does: the second apply finds the profile there already.
+TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    const std::size_t at = text.find("\"speed\": 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "\"speed\": 7");
+    Write("q.json", text);
+    const std::string state = InDir("reader-state.json");
+
+    Outcome outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
+    outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(outcome.err, "");
+    // The state is a profile: the one applied.
+    EXPECT_EQ(ReadAll(state), text);
+
+    // Without the state each run starts from the factory settings.
+    outcome = Run({"--simulate", "diff", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "msr.speed: reader 0, profile 7\n");
+
+    // A state file that holds no profile is said to be so and left alone.
+    Write("bad-state.json", "not a profile");
+    outcome = Run({"--simulate", "--simulate-state", InDir("bad-state.json"), "diff", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.err, StartsWith("tarselctl: " + InDir("bad-state.json") + ": not a JSON document"));
+    EXPECT_EQ(ReadAll(InDir("bad-state.json")), "not a profile");
+}
+
 // diff and apply --dry-run as a script sees them: the profile on standard input, a line per
 // field, the exit status telling same from different.
 TEST_F(TarselctlProcess, DiffFromStandardInput) {
@@ -250,6 +284,7 @@ TEST_F(TarselctlProcess, UsageErrorsExitWithTwo) {
         {"--simulate", "send", "0G"},
         {"--simulate", "apply", "--all", "--device", "virtual:reader-1", InDir("p.json")},
         {"--simulate-refusing", "list"},
+        {"--simulate-state", InDir("s.json"), "list"},
         {"--simulate", "apply", InDir("missing.json")},
         {"--simulate", "diff"},
         {"--simulate", "diff", InDir("p.json")},
