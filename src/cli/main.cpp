@@ -26,7 +26,8 @@ bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& pa
     const tarsel::ProfileLoad load = tarsel::ReadProfileFile(path);
     if (!load.profile) {
         std::cerr << "tarselctl: " << path << ": " << load.error.Text()
-                  << " (the virtual reader starts with the factory settings; the file is left as it is)\n";
+                  << " (the virtual reader starts with the factory settings; the file is left as "
+                     "it is)\n";
         return false;
     }
     const auto msr = load.profile->msr.ToBytes();
@@ -39,10 +40,12 @@ bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& pa
 bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::string& path) {
     const tarsel::sim::Bytes msr = reader.Msr().ToBlock();
     const tarsel::sim::Bytes ibutton = reader.IButton().ToBlock();
-    const tarsel::Profile profile{tarsel::MsrParamBlock::FromBytes(msr), tarsel::IButtonParamBlock::FromBytes(ibutton)};
+    const tarsel::Profile profile{tarsel::MsrParamBlock::FromBytes(msr),
+                                  tarsel::IButtonParamBlock::FromBytes(ibutton)};
     tarsel::ProfileError error;
     if (tarsel::WriteProfileFile(path, profile, &error)) return true;
-    std::cerr << "tarselctl: " << path << ": the virtual reader's settings cannot be kept: " << error.Text() << '\n';
+    std::cerr << "tarselctl: " << path
+              << ": the virtual reader's settings cannot be kept: " << error.Text() << '\n';
     return false;
 }
 
@@ -73,7 +76,8 @@ int main(int argc, char** argv) {
     };
     environment.catchInterrupts = [&interrupts] { return interrupts.Catch(); };
     int status = tarsel::cli::RunTarselctl(argc, argv, environment);
-    if (keptReader && !KeepVirtualReader(*keptReader, stateFile) && status == tarsel::cli::kExitOk) {
+    const bool kept = !keptReader || KeepVirtualReader(*keptReader, stateFile);
+    if (!kept && status == tarsel::cli::kExitOk) {
         status = tarsel::cli::kExitFailure;
     }
     return status;
