@@ -8,6 +8,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "cli/diff.h"
 #include "cli/interrupt_watch.h"
 #include "cli/readers.h"
 #include "cli/tarselctl.h"
@@ -47,12 +48,7 @@ bool OutputWritten(std::ostream& out) {
     return out.good();
 }
 
-// The reader a command is for: the one named by --device, or the only one present. On failure
-// the message has been written and status holds the exit status.
-struct OpenedReader {
-    std::string path;
-    DeviceHandle handle;
-};
+}  // namespace
 
 std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     std::string path;
@@ -86,6 +82,8 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     }
     return OpenedReader{path, handle};
 }
+
+namespace {
 
 std::string DeviceIdText(std::uint16_t id) {
     char text[8];
@@ -286,29 +284,15 @@ std::vector<BlockDifference> OfBlock(const std::vector<BlockDifference>& all, bo
     return some;
 }
 
-// A difference's value as JSON where it is JSON ("true", "\"keyboard\""), else as its text.
-OrderedJson ValueJson(const std::string& value) {
-    OrderedJson parsed = OrderedJson::parse(value, nullptr, false);
-    return parsed.is_discarded() ? OrderedJson(value) : parsed;
-}
-
 OrderedJson ApplyJson(const std::string& path, const ApplyOutcome& outcome) {
     OrderedJson line = OrderedJson::object();
     line["reader"] = path;
     line["outcome"] = outcome.interrupted ? "interrupted" : outcome.Verified() ? "verified" : "failed";
     line["msr"] = BlockStateWord(outcome.msr.state);
     line["ibutton"] = BlockStateWord(outcome.ibutton.state);
-    OrderedJson differences = OrderedJson::array();
-    for (const BlockOutcome* block : {&outcome.msr, &outcome.ibutton}) {
-        for (const BlockDifference& d : block->differences) {
-            OrderedJson entry = OrderedJson::object();
-            entry["field"] = d.field;
-            entry["reader"] = ValueJson(d.actualValue);
-            entry["profile"] = ValueJson(d.expectedValue);
-            differences.push_back(std::move(entry));
-        }
-    }
-    if (!differences.empty()) line["differences"] = std::move(differences);
+    std::vector<BlockDifference> differences = outcome.msr.differences;
+    differences.insert(differences.end(), outcome.ibutton.differences.begin(), outcome.ibutton.differences.end());
+    if (!differences.empty()) line["differences"] = DifferencesJson(differences);
     if (!outcome.failure.empty()) line["error"] = outcome.failure;
     return line;
 }
@@ -358,27 +342,6 @@ std::string RestoreText(const char* name, RestoreState state) {
         case RestoreState::Failed: return std::string(name) + " factory settings not restored (refused, or no answer)";
     }
     return name;
-}
-
-// "-" or a path: the profile's text, or a load error.
-ProfileLoad LoadProfile(const Session& session, const std::string& path) {
-    if (path != kStandardStream) return ReadProfileFile(path);
-    if (!session.in) return {std::nullopt, ProfileError{"", "no standard input to read"}};
-    std::string text;
-    char chunk[4096];
-    while (text.size() <= kProfileFileMaxBytes && session.in->read(chunk, sizeof chunk).gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(session.in->gcount()));
-    }
-    if (session.in->bad()) return {std::nullopt, ProfileError{"", "cannot be read"}};
-    if (text.size() > kProfileFileMaxBytes) {
-        return {std::nullopt, ProfileError{"", "is longer than any profile (more than " +
-                                                   std::to_string(kProfileFileMaxBytes) + " bytes)"}};
-    }
-    return ParseProfile(text);
-}
-
-std::string ProfileName(const std::string& path) {
-    return path == kStandardStream ? "standard input" : path;
 }
 
 }  // namespace
@@ -460,8 +423,13 @@ bool ApplyOutcome::NothingSent() const {
     return msr.state == BlockState::NotSent && ibutton.state == BlockState::NotSent;
 }
 
-ApplyOutcome ApplyAndVerify(const DeviceHandle& handle, const Profile& profile, bool setDeviceId,
-                            const CancelToken* interrupt) {
+Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId) {
+    Profile wanted = profile;
+    if (!setDeviceId) wanted.msr.deviceId = held.msr.deviceId;
+    return wanted;
+}
+
+ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted, const CancelToken* interrupt) {
     ApplyOutcome outcome;
     // Looked at between exchanges only: an exchange once begun is finished, so the reader never
     // keeps half a frame.
@@ -470,17 +438,6 @@ ApplyOutcome ApplyAndVerify(const DeviceHandle& handle, const Profile& profile, 
         return outcome.interrupted;
     };
     if (stopped()) return outcome;
-
-    // What the reader holds before anything is sent: its own device ID, which it keeps.
-    std::string cause;
-    const std::optional<Profile> held = ReadBlocks(handle, cause, interrupt);
-    if (stopped()) return outcome;
-    if (!held) {
-        outcome.failure = "nothing was sent, since its settings could not be read first: " + cause;
-        return outcome;
-    }
-    Profile wanted = profile;
-    if (!setDeviceId) wanted.msr.deviceId = held->msr.deviceId;
 
     const MsrParamBlock& m = wanted.msr;
     const bool msrReplied =
@@ -584,11 +541,41 @@ int ReadProfile(const Session& session, const std::string& outputPath) {
     return kExitOk;
 }
 
+namespace {
+
+// One reader's apply and its outcome. The reader's settings are read first: they give the device
+// ID it keeps, and tell whether it holds the profile already (then nothing is sent unless
+// --force) and what a dry run would change.
+int ApplyTo(const Session& session, const std::string& path, const DeviceHandle& handle, const Profile& profile,
+            const ApplyOptions& options) {
+    ApplyOutcome outcome;
+    std::string cause;
+    const std::optional<Profile> held =
+        session.Interrupted() ? std::nullopt : ReadBlocks(handle, cause, session.interrupt);
+    if (session.Interrupted()) {
+        outcome.interrupted = true;
+        return ReportApply(session, path, outcome);
+    }
+    if (!held) {
+        outcome.failure = options.dryRun ? "cannot tell what would change: " + cause
+                                         : "nothing was sent, since its settings could not be read first: " + cause;
+        return ReportApply(session, path, outcome);
+    }
+    const Profile wanted = AsSent(profile, *held, options.setDeviceId);
+    if (const std::optional<int> stop =
+            CompareBeforeApply(session, path, *held, wanted, CompareFirst{options.force, options.dryRun})) {
+        return *stop;
+    }
+    return ReportApply(session, path, SendAndVerify(handle, wanted, session.interrupt));
+}
+
+}  // namespace
+
 int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options) {
     if (options.allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
     const ProfileLoad load = LoadProfile(session, profilePath);
     if (!load.profile) {
-        session.err << "tarselctl: " << ProfileName(profilePath) << ": " << load.error.Text() << '\n';
+        session.err << "tarselctl: " << ProfileSource(profilePath) << ": " << load.error.Text() << '\n';
         return kExitUsage;
     }
     if (session.Interrupted()) return session.InterruptedStatus();
@@ -597,10 +584,8 @@ int ApplyProfile(const Session& session, const std::string& profilePath, const A
         int status = kExitOk;
         std::optional<OpenedReader> reader = OpenTheReader(session, status);
         if (!reader) return status;
-        const ApplyOutcome outcome =
-            ApplyAndVerify(reader->handle, *load.profile, options.setDeviceId, session.interrupt);
+        status = ApplyTo(session, reader->path, reader->handle, *load.profile, options);
         reader->handle.Close();
-        status = ReportApply(session, reader->path, outcome);
         return session.Interrupted() ? session.InterruptedStatus() : status;
     }
 
@@ -614,20 +599,23 @@ int ApplyProfile(const Session& session, const std::string& profilePath, const A
     }
     int status = kExitOk;
     for (const PresentReader& reader : readers) {
-        ApplyOutcome outcome;
+        int outcomeStatus = kExitOk;
         if (session.Interrupted()) {
+            ApplyOutcome outcome;
             outcome.interrupted = true;
+            outcomeStatus = ReportApply(session, reader.path, outcome);
         } else {
             OpenError why = OpenError::None;
             DeviceHandle handle = HidOpenPath(reader.path, &why);
             if (handle) {
-                outcome = ApplyAndVerify(handle, *load.profile, options.setDeviceId, session.interrupt);
+                outcomeStatus = ApplyTo(session, reader.path, handle, *load.profile, options);
                 handle.Close();
             } else {
+                ApplyOutcome outcome;
                 outcome.failure = OpenErrorText(why);
+                outcomeStatus = ReportApply(session, reader.path, outcome);
             }
         }
-        const int outcomeStatus = ReportApply(session, reader.path, outcome);
         if (outcomeStatus != kExitOk) status = outcomeStatus;
     }
     return session.Interrupted() ? session.InterruptedStatus() : status;

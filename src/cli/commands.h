@@ -39,6 +39,14 @@ struct Session {
 // "-" for a profile file: standard input or output.
 inline constexpr const char* kStandardStream = "-";
 
+// The reader a command is for: the one named by --device, or the only one present. On failure
+// the message has been written and status holds the exit status.
+struct OpenedReader {
+    std::string path;
+    DeviceHandle handle;
+};
+std::optional<OpenedReader> OpenTheReader(const Session& session, int& status);
+
 int ListReaders(const Session& session, bool json);
 // outputPath empty or "-": the profile goes to the output stream.
 int ReadProfile(const Session& session, const std::string& outputPath);
@@ -48,6 +56,8 @@ struct ApplyOptions {
     // The profile's device ID is written too. Without it every reader keeps its own: the ID
     // tells readers apart, so copying one onto many is never what a batch wants.
     bool setDeviceId = false;
+    bool force = false;   // send even to a reader that holds the profile already
+    bool dryRun = false;  // say what would change and send nothing
 };
 int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options);
 int RestoreDefaults(const Session& session);
@@ -91,11 +101,16 @@ struct ApplyOutcome {
     bool NothingSent() const;
 };
 
-// Reads the reader's settings, sends both blocks with the apply-all commands (the reader's own
-// device ID unless setDeviceId) and reads them back. Stops between two exchanges, never inside
-// one, once interrupt is raised.
-ApplyOutcome ApplyAndVerify(const DeviceHandle& handle, const Profile& profile, bool setDeviceId,
-                            const CancelToken* interrupt = nullptr);
+// The blocks as an apply sends them to a reader that holds held: the profile's, with the
+// reader's own device ID unless setDeviceId.
+Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId);
+
+// Sends both blocks of wanted with the apply-all commands and reads them back (the caller has
+// read the reader's settings first: nothing is sent when they cannot be read, since the reader's
+// own device ID would be lost). Stops between two
+// exchanges, never inside one, once interrupt is raised.
+ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted,
+                           const CancelToken* interrupt = nullptr);
 
 // "MSR settings applied and verified; iButton settings not taken (refused, or no answer)".
 std::string ApplyOutcomeText(const ApplyOutcome& outcome);

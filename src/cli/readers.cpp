@@ -110,7 +110,10 @@ Selection SelectReader(HidHost& host, const std::string& name) {
 std::string OpenErrorText(OpenError error) {
     switch (error) {
         case OpenError::AccessDenied:
-            return "permission denied - install the udev rule packaging/70-tarsel-demo.rules (see README)";
+            // Worded for both: an installed package (the rule is in place; a login at the machine
+            // gives access) and a build tree (the rule is installed by hand, as the README shows).
+            return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "
+                   "/usr/lib/udev/rules.d (without the package: see README)";
         case OpenError::NotFound:
             return "not found (unplugged?)";
         case OpenError::HeldBySystem:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff.h"
 #include "link/activity_log.h"
 #include "link/hid_host_registry.h"
 
@@ -43,8 +44,9 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     // The reader options may also follow the command: tarselctl read --simulate.
     app.fallthrough();
     app.footer(
-        "Exit status: 0 success, 1 a reader failed or does not hold what was applied, 2 usage "
-        "error or bad profile, 130 interrupted (Ctrl-C), 143 terminated (SIGTERM).");
+        "Exit status: 0 success, 1 a reader failed or does not hold what was applied (diff: the "
+        "reader differs), 2 usage error or bad profile, 130 interrupted (Ctrl-C), 143 terminated "
+        "(SIGTERM).");
 
     std::string device;
     bool simulate = false;
@@ -59,6 +61,11 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     app.add_flag("--simulate-refusing", simulation.refusing,
                  "With --simulate: the virtual reader refuses every command (to see how failures "
                  "are reported)")
+        ->needs(simulateOption);
+    app.add_option("--simulate-state", simulation.stateFile,
+                   "With --simulate: keep the virtual reader's settings in FILE (a profile) from "
+                   "one run to the next")
+        ->type_name("FILE")
         ->needs(simulateOption);
     app.add_flag("-v,--verbose", verbose, "Show every exchange with the reader (the log's TX and RX lines) on "
                                           "standard error");
@@ -84,8 +91,18 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     apply->add_flag("--set-device-id", applyOptions.setDeviceId,
                     "Also write the profile's device ID (otherwise every reader keeps its own); refused "
                     "with --all when several readers are present");
+    apply->add_flag("--force", applyOptions.force, "Send even to a reader that already holds the profile");
+    apply->add_flag("--dry-run", applyOptions.dryRun,
+                    "Send nothing: list the fields each reader holds differently, as diff does");
     bool applyJson = false;
     apply->add_flag("--json", applyJson, "Each reader's outcome as one JSON object per line");
+
+    CLI::App* diff = app.add_subcommand(
+        "diff", "The fields the reader holds differently from a profile, one per line; exit 0 same, 1 different");
+    std::string diffProfile;
+    diff->add_option("FILE", diffProfile, "The profile; - for standard input")->required();
+    bool diffJson = false;
+    diff->add_flag("--json", diffJson, "The outcome as one JSON object");
 
     CLI::App* defaults = app.add_subcommand("defaults", "Restore the factory settings (MSR and iButton)");
     bool defaultsJson = false;
@@ -133,6 +150,9 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     } else if (apply->parsed()) {
         session.json = applyJson;
         status = ApplyProfile(session, profile, applyOptions);
+    } else if (diff->parsed()) {
+        session.json = diffJson;
+        status = DiffProfile(session, diffProfile);
     } else if (defaults->parsed()) {
         session.json = defaultsJson;
         status = RestoreDefaults(session);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "platform/cancel_token.h"
 #include "platform/hid_host.h"
@@ -22,6 +23,10 @@ struct SimulateOptions {
     // The command is listen: the reader starts reporting (HID custom on both sides) and swipes
     // and touches by itself now and then, so that a trial sees lines at once.
     bool listening = false;
+    // A profile file the virtual reader's settings are loaded from at the start (when it exists)
+    // and kept in at the end, so that it holds them from one run to the next; empty: it starts
+    // with the factory settings and forgets them.
+    std::string stateFile;
 };
 
 // What a run talks to and writes to. main() gives the machine's readers, or the virtual reader,

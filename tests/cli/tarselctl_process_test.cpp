@@ -57,8 +57,8 @@ class TarselctlProcess : public ::testing::Test {
     std::string InDir(const std::string& name) const { return dir_.Path() + "/" + name; }
 
     // Starts tarselctl with args, standard output and error going to files in the test's
-    // directory.
-    pid_t Start(const std::vector<std::string>& args) {
+    // directory, standard input coming from input.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
         std::vector<std::string> all = {TARSELCTL};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -66,6 +66,7 @@ class TarselctlProcess : public ::testing::Test {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
@@ -141,10 +142,79 @@ TEST_F(TarselctlProcess, ReadThenApplyVerifies) {
     const auto ibutton = load.profile->ibutton.ToBytes();
     EXPECT_EQ(Bytes(ibutton.begin(), ibutton.begin() + 7), kIButtonFactoryHead);
 
+    // Each run starts a virtual reader with the factory settings, which it holds already.
     outcome = Run({"--simulate", "apply", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(outcome.err, "");
+
+    outcome = Run({"--simulate", "apply", "--force", InDir("p.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
     EXPECT_EQ(outcome.err, "");
+}
+
+// With --simulate-state the virtual reader keeps its settings from one run to the next, as a
+// real reader does: the second apply finds the profile there already.
+TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    const std::size_t at = text.find("\"speed\": 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "\"speed\": 7");
+    Write("q.json", text);
+    const std::string state = InDir("reader-state.json");
+
+    Outcome outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
+    outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(outcome.err, "");
+    // The state is a profile: the one applied.
+    EXPECT_EQ(ReadAll(state), text);
+
+    // Without the state each run starts from the factory settings.
+    outcome = Run({"--simulate", "diff", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "msr.speed: reader 0, profile 7\n");
+
+    // A state file that holds no profile is said to be so and left alone.
+    Write("bad-state.json", "not a profile");
+    outcome = Run({"--simulate", "--simulate-state", InDir("bad-state.json"), "diff", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.err, StartsWith("tarselctl: " + InDir("bad-state.json") + ": not a JSON document"));
+    EXPECT_EQ(ReadAll(InDir("bad-state.json")), "not a profile");
+}
+
+// diff and apply --dry-run as a script sees them: the profile on standard input, a line per
+// field, the exit status telling same from different.
+TEST_F(TarselctlProcess, DiffFromStandardInput) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    Outcome outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("p.json")));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+
+    const std::size_t at = text.find("\"speed\": 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "\"speed\": 7");
+    Write("q.json", text);
+    outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("q.json")));
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "msr.speed: reader 0, profile 7\n");
+    EXPECT_EQ(outcome.err, "");
+
+    outcome = Run({"--simulate", "apply", "--dry-run", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "virtual:reader-1: would change 1 field (dry run: nothing sent)\nmsr.speed: reader 0, profile 7\n");
+
+    Write("bad.json", "{}");
+    outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("bad.json")));
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "tarselctl: standard input: version: missing: this is not a settings profile\n");
 }
 
 TEST_F(TarselctlProcess, ReadWritesTheProfileToStandardOutput) {
@@ -224,7 +294,11 @@ TEST_F(TarselctlProcess, UsageErrorsExitWithTwo) {
         {"--simulate", "send", "0G"},
         {"--simulate", "apply", "--all", "--device", "virtual:reader-1", InDir("p.json")},
         {"--simulate-refusing", "list"},
+        {"--simulate-state", InDir("s.json"), "list"},
         {"--simulate", "apply", InDir("missing.json")},
+        {"--simulate", "diff"},
+        {"--simulate", "diff", InDir("p.json")},
+        {"--simulate", "diff", InDir("missing.json")},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string line;
@@ -241,7 +315,7 @@ TEST_F(TarselctlProcess, HelpAndVersionSucceed) {
     Outcome outcome = Run({"--help"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_THAT(outcome.out, HasSubstr("Usage: tarselctl"));
-    for (const char* command : {"list", "read", "apply", "defaults", "send", "listen"}) {
+    for (const char* command : {"list", "read", "apply", "diff", "defaults", "send", "listen"}) {
         EXPECT_THAT(outcome.out, HasSubstr(command));
     }
     outcome = Run({"--version"});

@@ -203,8 +203,8 @@ TEST_F(TarselctlTest, ApplyAllReportsEachFailureAndGoesOn) {
     EXPECT_EQ(err_.str(),
               "tarselctl: sim:b: nothing was sent, since its settings could not be read first: reading the "
               "MSR settings failed (no answer, or refused)\n"
-              "tarselctl: sim:c: permission denied - install the udev rule "
-              "packaging/70-tarsel-demo.rules (see README)\n");
+              "tarselctl: sim:c: permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
+              "package installs in /usr/lib/udev/rules.d (without the package: see README)\n");
     EXPECT_EQ(a->Msr().ToBlock(), kCustomMsrOwnId);
     EXPECT_EQ(b->Msr(), sim::MsrSettings::Factory());
 }
@@ -290,8 +290,8 @@ TEST_F(TarselctlTest, ListNamesTheReaderThatMayNotBeOpened) {
     EXPECT_EQ(out_.str(),
               "sim:a  USB 5131:2007  reports in 65 out 65  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
     EXPECT_EQ(err_.str(),
-              "tarselctl: sim:b: permission denied - install the udev rule packaging/70-tarsel-demo.rules "
-              "(see README)\n");
+              "tarselctl: sim:b: permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
+              "package installs in /usr/lib/udev/rules.d (without the package: see README)\n");
 
     EXPECT_EQ(Run({"list", "--json"}), 1);
     const nlohmann::json readers = nlohmann::json::parse(out_.str());
@@ -301,6 +301,156 @@ TEST_F(TarselctlTest, ListNamesTheReaderThatMayNotBeOpened) {
     EXPECT_EQ(readers[1]["path"], "sim:b");
     EXPECT_THAT(readers[1]["error"].get<std::string>(), HasSubstr("permission denied"));
     EXPECT_FALSE(readers[1].contains("version"));
+}
+
+// The custom profile against a reader with the factory settings, in block order.
+constexpr const char* kCustomAgainstFactory =
+    "msr.interface: reader \"keyboard\", profile \"hid-custom\"\n"
+    "msr.dataFormat: reader \"ascii\", profile \"binary\"\n"
+    "msr.readMode: reader \"auto\", profile \"command\"\n"
+    "msr.tracks.track2.startSentinel: reader \";\", profile \"\"\n"
+    "msr.tracks.track2.endSentinel: reader \"?\", profile {\"hex\":\"A7\"}\n"
+    "msr.tracks.track2.output: reader true, profile false\n"
+    "msr.endChar: reader \"enter\", profile \"0D\"\n"
+    "msr.beep.onGoodRead: reader true, profile false\n"
+    "msr.speed: reader 0, profile 7\n"
+    "msr.decode.aamva: reader true, profile false\n"
+    "msr.decode.cadmv: reader true, profile false\n"
+    "msr.decode.jis2: reader true, profile false\n"
+    "msr.filter.way: reader \"none\", profile \"position-range\"\n"
+    // Without a range way the reader's boundaries have no value in a profile: bytes instead.
+    "msr.filter.track1.start: reader 0x00, profile 0x05\n"
+    "msr.filter.track2.end: reader 0x00, profile 0x0C\n"
+    "msr.filter.track3.end: reader 0x00, profile 0x25\n"
+    "msr.deviceId: reader \"1A2B\", profile \"0B0C\"\n"
+    "msr.beep.frequency: reader 100, profile 200\n"
+    "ibutton.interface: reader \"keyboard\", profile \"hid-custom\"\n"
+    "ibutton.numberFormat: reader \"hex\", profile \"decimal\"\n"
+    "ibutton.beep: reader true, profile false\n"
+    "ibutton.crc: reader true, profile false\n"
+    "ibutton.endChar: reader \"enter\", profile \"tab\"\n"
+    "ibutton.filter.start: reader \"00\", profile \"10\"\n"
+    "ibutton.filter.end: reader \"FF\", profile \"7F\"\n"
+    "ibutton.withdraw: reader \"\", profile {\"hex\":\"C4E3BAC3\"}\n"
+    "ibutton.prefix: reader \"\", profile \"\xE5\x8D\xA1\xE5\x8F\xB7\"\n"
+    "ibutton.suffix: reader \"\", profile \"#\"\n";
+
+// The command codes a reader was sent, in order.
+std::vector<std::uint8_t> CommandCodes(const sim::VirtualReader& reader) {
+    std::vector<std::uint8_t> codes;
+    for (const Bytes& frame : reader.ReceivedFrames()) codes.push_back(frame.at(2));
+    return codes;
+}
+
+constexpr std::uint8_t kCodeReadMsr = 0x40;
+constexpr std::uint8_t kCodeReadIButton = 0x60;
+constexpr std::uint8_t kCodeApplyMsr = 0x3D;
+constexpr std::uint8_t kCodeApplyIButton = 0x5D;
+
+TEST_F(TarselctlTest, DiffListsEachDifferingFieldInTheProfilesWords) {
+    auto reader = AddReader("sim:a");
+    const std::string custom = Write("custom.json", kCustomProfile);
+
+    EXPECT_EQ(Run({"diff", custom.c_str()}), 1) << err_.str();
+    EXPECT_EQ(out_.str(), kCustomAgainstFactory);
+    EXPECT_EQ(err_.str(), "");
+    // Only read: nothing was sent that changes a setting.
+    EXPECT_EQ(CommandCodes(*reader), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton}));
+
+    // One field apart; then none.
+    sim::MsrSettings msr = sim::MsrSettings::FromBlock(kCustomMsr);
+    msr.speedIndex = 3;
+    reader->SetMsr(msr);
+    reader->SetIButton(sim::IButtonSettings::FromBlock(kCustomIButton));
+    EXPECT_EQ(Run({"diff", custom.c_str()}), 1) << err_.str();
+    EXPECT_EQ(out_.str(), "msr.speed: reader 3, profile 7\n");
+    reader->SetMsr(sim::MsrSettings::FromBlock(kCustomMsr));
+    EXPECT_EQ(Run({"diff", custom.c_str()}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(TarselctlTest, DiffTakesTheProfileFromStandardInput) {
+    auto reader = AddReader("sim:a");
+    in_.str(std::string(kCustomProfile));
+    EXPECT_EQ(Run({"diff", "-"}), 1) << err_.str();
+    EXPECT_EQ(out_.str(), kCustomAgainstFactory);
+
+    // A bad profile is a usage error, named by where it came from; the reader is not asked.
+    const std::size_t framesBefore = reader->ReceivedFrames().size();
+    in_.clear();
+    in_.str("{ \"version\": 1 }");
+    EXPECT_EQ(Run({"diff", "-"}), 2);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "tarselctl: standard input: msr: missing\n");
+    EXPECT_EQ(reader->ReceivedFrames().size(), framesBefore);
+}
+
+TEST_F(TarselctlTest, DiffOfAReaderThatFailsSaysWhy) {
+    auto reader = AddReader("sim:a");
+    reader->SetReplyStatus('N');
+    const std::string custom = Write("custom.json", kCustomProfile);
+    EXPECT_EQ(Run({"diff", custom.c_str()}), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "tarselctl: sim:a: reading the MSR settings failed (no answer, or refused)\n");
+}
+
+TEST_F(TarselctlTest, ApplyTwiceSkipsTheSecondTimeUnlessForced) {
+    auto reader = AddReader("sim:a");
+    const std::string custom = Write("custom.json", kCustomProfile);
+
+    EXPECT_EQ(Run({"apply", custom.c_str()}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "sim:a: applied and verified\n");
+    EXPECT_EQ(CommandCodes(*reader), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeApplyMsr, kCodeApplyIButton,
+                                                                 kCodeReadMsr, kCodeReadIButton}));
+
+    EXPECT_EQ(Run({"apply", custom.c_str()}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "sim:a: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(CommandCodes(*reader).size(), 8U);
+
+    // --force sends even so. The reader's settings are still read first: they hold the device ID
+    // the reader keeps.
+    EXPECT_EQ(Run({"apply", "--force", custom.c_str()}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "sim:a: applied and verified\n");
+    const std::vector<std::uint8_t> codes = CommandCodes(*reader);
+    EXPECT_EQ(std::vector<std::uint8_t>(codes.begin() + 8, codes.end()),
+              (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeApplyMsr, kCodeApplyIButton, kCodeReadMsr, kCodeReadIButton}));
+    EXPECT_EQ(reader->Msr().ToBlock(), kCustomMsrOwnId);
+    EXPECT_EQ(reader->IButton().ToBlock(), kCustomIButton);
+}
+
+TEST_F(TarselctlTest, DryRunShowsWhatWouldChangeAndSendsNothing) {
+    auto a = AddReader("sim:a");
+    auto b = AddReader("sim:b");
+    b->SetMsr(sim::MsrSettings::FromBlock(kCustomMsr));
+    b->SetIButton(sim::IButtonSettings::FromBlock(kCustomIButton));
+    const std::string custom = Write("custom.json", kCustomProfile);
+
+    // The reader's own device ID is kept, so it is no change an apply would make.
+    std::string againstFactory = kCustomAgainstFactory;
+    const std::string deviceIdLine = "msr.deviceId: reader \"1A2B\", profile \"0B0C\"\n";
+    againstFactory.erase(againstFactory.find(deviceIdLine), deviceIdLine.size());
+    EXPECT_EQ(Run({"apply", "--all", "--dry-run", custom.c_str()}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), std::string("sim:a: would change 27 fields (dry run: nothing sent)\n") + againstFactory +
+                              "sim:b: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(err_.str(), "");
+    for (const auto& reader : {a, b}) {
+        EXPECT_EQ(CommandCodes(*reader), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton}));
+    }
+    EXPECT_EQ(a->Msr(), sim::MsrSettings::Factory());
+
+    // With --force too, a dry run still sends nothing, and says what --force would do.
+    EXPECT_EQ(Run({"--device", "sim:b", "apply", "--force", "--dry-run", custom.c_str()}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "sim:b: already holds the profile; --force would send it again (dry run: nothing sent)\n");
+    EXPECT_EQ(CommandCodes(*b), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeReadMsr, kCodeReadIButton}));
+
+    // A dry run that cannot read the reader's settings cannot tell anything: a failure.
+    a->SetReplyStatus('N');
+    EXPECT_EQ(Run({"--device", "sim:a", "apply", "--dry-run", custom.c_str()}), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "tarselctl: sim:a: cannot tell what would change: reading the MSR settings failed (no "
+                          "answer, or refused)\n");
 }
 
 // Swipes and iButton items come out as JSON lines, each kind told by its frame code: the iButton
@@ -644,6 +794,58 @@ TEST_F(TarselctlTest, ApplyJsonGivesOneObjectPerReader) {
               "\n"
               R"({"reader":"sim:b","outcome":"failed","msr":"verified","ibutton":"not-taken"})"
               "\n");
+}
+
+TEST_F(TarselctlTest, DiffAndSkippedApplyGiveJsonObjects) {
+    auto reader = AddReader("sim:a");
+    sim::MsrSettings msr = sim::MsrSettings::FromBlock(kCustomMsrOwnId);
+    msr.speedIndex = 3;
+    reader->SetMsr(msr);
+    reader->SetIButton(sim::IButtonSettings::FromBlock(kCustomIButton));
+    const std::string profile = Write("custom.json", kCustomProfile);
+
+    EXPECT_EQ(Run({"diff", "--json", profile.c_str()}), 1);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(out_.str(),
+              R"({"reader":"sim:a","outcome":"different","differences":[)"
+              R"({"field":"msr.speed","reader":3,"profile":7},)"
+              R"({"field":"msr.deviceId","reader":"1A2B","profile":"0B0C"}]})"
+              "\n");
+
+    EXPECT_EQ(Run({"apply", "--dry-run", "--json", profile.c_str()}), 0);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(out_.str(),
+              R"({"reader":"sim:a","outcome":"dry-run","msr":"not-sent","ibutton":"not-sent","dryRun":true,)"
+              R"("differences":[{"field":"msr.speed","reader":3,"profile":7}]})"
+              "\n");
+
+    EXPECT_EQ(Run({"apply", "--json", profile.c_str()}), 0);
+    EXPECT_EQ(Run({"apply", "--json", profile.c_str()}), 0);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(out_.str(),
+              R"({"reader":"sim:a","outcome":"already-held","msr":"not-sent","ibutton":"not-sent",)"
+              R"("differences":[]})"
+              "\n");
+
+    reader->SetReplyStatus('N');
+    EXPECT_EQ(Run({"diff", "--json", profile.c_str()}), 1);
+    EXPECT_EQ(out_.str(),
+              R"({"reader":"sim:a","outcome":"failed","differences":[],)"
+              R"j("error":"reading the MSR settings failed (no answer, or refused)"})j"
+              "\n");
+    EXPECT_EQ(err_.str(), "tarselctl: sim:a: reading the MSR settings failed (no answer, or refused)\n");
+}
+
+// diff only reads, but its reads are exchanges like any other: an interrupt stops it between them.
+TEST_F(TarselctlTest, InterruptStopsDiffBetweenItsReads) {
+    auto reader = AddReader("sim:a");
+    const std::string profile = Write("custom.json", kCustomProfile);
+    AtFrame(reader, 0, [this] { stop_.Cancel(); });
+    EXPECT_EQ(Run({"diff", profile.c_str()}), 130);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "tarselctl: sim:a: interrupted; nothing was compared\n");
+    EXPECT_EQ(CommandCodes(*reader), (std::vector<std::uint8_t>{kCodeReadMsr}));
+    EXPECT_EQ(reader->WrittenReports().size(), 1U);
 }
 
 TEST_F(TarselctlTest, ShortIButtonReplyWritesNothing) {
