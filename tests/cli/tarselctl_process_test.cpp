@@ -385,7 +385,8 @@ class TarselctlInterrupted : public TarselctlProcess, public ::testing::WithPara
 // what the reader got and what not, and the status tells which signal it was.
 TEST_P(TarselctlInterrupted, ApplyStopsBetweenExchanges) {
     ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
-    const pid_t pid = Start({"--simulate", "-v", "apply", InDir("p.json")});
+    // --force: the virtual reader holds that profile already, and the apply is to send it.
+    const pid_t pid = Start({"--simulate", "-v", "apply", "--force", InDir("p.json")});
     // -v shows each request as it goes out: the MSR apply-all is the third.
     EXPECT_TRUE(WaitFor([this] { return ReadAll(InDir("err")).find("]TX: 00 16 3D ") != std::string::npos; }));
     ASSERT_EQ(kill(pid, GetParam().signal), 0);
