@@ -123,6 +123,10 @@ void MeasureKeyRate(KeyboardPage& page, int* swipesCounted) {
     // Each swipe is typed back to back; its rate counts only when every one of its characters
     // was collected. The median keeps a moment when the machine was busy elsewhere from
     // deciding the figure.
+    //
+    // Each key is handed to the page and fully processed before the next one is sent, so no key
+    // can be lost here: the figure is how many keys a second the page processes, not a rate at
+    // which a reader could type without losing any.
     std::vector<double> rates;
     int lost = 0;
     for (int n = 1; n <= kRateSwipes; ++n) {
@@ -137,7 +141,7 @@ void MeasureKeyRate(KeyboardPage& page, int* swipesCounted) {
         }
         rates.push_back(static_cast<double>(swipe.typed.size()) / seconds);
     }
-    PrintMedian("keyboard_keys_per_s: %.0f\n", rates);
+    PrintMedian("keyboard_keys_processed_per_s: %.0f\n", rates);
     if (lost != 0) std::printf("keyboard_swipes_lost: %d of %d\n", lost, kRateSwipes);
 }
 

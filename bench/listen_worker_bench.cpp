@@ -25,7 +25,7 @@ using std::chrono::milliseconds;
 
 constexpr char kPath[] = "bench:listen";
 // The stops land at these offsets after the start, so that they hit the pause before a read,
-// the swipe step's wait and the iButton step's wait alike.
+// the wait for a frame and the next pass alike.
 constexpr int kStopRounds = 17;
 constexpr milliseconds kStopOffsetStep{100};
 constexpr milliseconds kIdleCpuSpan{10000};

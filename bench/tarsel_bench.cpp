@@ -6,6 +6,7 @@
 #include "exchange_bench.h"
 #include "keyboard_bench.h"
 #include "listen_worker_bench.h"
+#include "swipe_dispatch_bench.h"
 #include "link/activity_log.h"
 
 int main() {
@@ -17,6 +18,8 @@ int main() {
     tarsel::bench::PrintExchangeFigures();
     std::fflush(stdout);
     tarsel::bench::PrintListenWorkerFigures();
+    std::fflush(stdout);
+    tarsel::bench::PrintSwipeDispatchFigures();
     std::fflush(stdout);
     tarsel::bench::PrintKeyboardFigures();
     std::fflush(stdout);

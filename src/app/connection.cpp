@@ -2,7 +2,6 @@
 // arrival or the device selection dialog), identifying it, and closing it again.
 #include "app/connection.h"
 
-#include <QSocketNotifier>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "app/blocking_exchange.h"
 #include "app/connection_texts.h"
 #include "app/delayed_action_queue.h"
+#include "app/device_event_notifier.h"
 #include "app/tarsel_demo_dlg.h"
 #include "link/hid_device.h"
 #include "link/hid_enum.h"
@@ -93,11 +93,10 @@ QString NoReaderAdvice(UiLanguage language, std::span<const DeviceTypeEntry> typ
 void CTarselDemoDlg::RegisterDeviceNotifications() {
     deviceActions_ = new DelayedActionQueue(kDeviceSettleTime, this);
     notificationHost_ = CurrentHidHostShared();
-    const int descriptor = notificationHost_->EventDescriptor();
+    const EventHandle events = notificationHost_->EventDescriptor();
     // A host without events: arrivals and removals are simply not followed.
-    if (descriptor < 0) return;
-    deviceNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(deviceNotifier_, &QSocketNotifier::activated, this, &CTarselDemoDlg::TakeDeviceEvents);
+    if (events == kNoEventHandle) return;
+    deviceNotifier_ = WatchEventHandle(events, this, [this] { TakeDeviceEvents(); });
 }
 
 void CTarselDemoDlg::TakeDeviceEvents() {
@@ -189,8 +188,10 @@ void CTarselDemoDlg::IdentifyReader() {
     std::array<std::uint8_t, kIdentificationTextSize> info{};
     if (RunBlockingExchange([&] { return CMD_GET_READER_INFO(deviceHandle_, info); }) ==
         RESULT_OK) {
+        // The reader's bytes, each shown as one character: nothing dropped or replaced, as a
+        // UTF-8 reading would do with a byte of another code page.
         const auto* text = reinterpret_cast<const char*>(info.data());
-        ShowSuccess(QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, info.size()))));
+        ShowSuccess(QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, info.size()))));
     } else {
         ShowFailure(Pick(texts::kReaderInfoFailed, uiLanguage_));
     }
@@ -202,10 +203,13 @@ void CTarselDemoDlg::IdentifyReader() {
     });
     if (idRead == RESULT_OK) {
         SetHardwareIdText(QString::asprintf("%02X%02X", idHigh, idLow));
+        readerDeviceId_ = static_cast<std::uint16_t>(idHigh << 8 | idLow);
     } else {
         // The hardware ID keeps whatever it showed.
         ShowFailure(Pick(texts::kDeviceIdFailed, uiLanguage_));
+        readerDeviceId_.reset();
     }
+    Q_EMIT ReaderIdentified();
 }
 
 void CTarselDemoDlg::DisconnectReader() {

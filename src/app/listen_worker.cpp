@@ -121,6 +121,10 @@ void ListenWorker::DeliverPending() {
     mailbox_->DeliverAll();
 }
 
+void ListenWorker::Post(ListenItem item) {
+    mailbox_->Post(std::move(item));
+}
+
 int ListenWorker::LiveThreadCount() {
     return liveThreads.load();
 }
@@ -135,16 +139,13 @@ void ListenWorker::Loop(std::shared_ptr<Run> run, DeviceHandle handle,
             // The lock may have been waited for while this worker was stopped.
             if (!run->running.load()) break;
 
-            SwipeReport swipe;
-            if (ReadSwipeReport(handle, &swipe, &run->cancel) == RESULT_OK) {
-                mailbox->Post(swipe);
+            // One wait for whichever data frame comes, routed by its frame code: a touch that
+            // arrives while a swipe is awaited (or the other way round) is neither lost nor
+            // taken apart as the wrong kind, and a frame of any other code is dropped.
+            DataReport report;
+            if (ReadDataReport(handle, &report, &run->cancel) == RESULT_OK) {
+                mailbox->Post(std::move(report));
                 gotItem = true;
-            } else {
-                IButtonReport item;
-                if (ReadIButtonReport(handle, &item, &run->cancel) == RESULT_OK) {
-                    mailbox->Post(item);
-                    gotItem = true;
-                }
             }
         }
         if (!gotItem && std::chrono::steady_clock::now() - passStart < kShortestIdlePass) {

@@ -20,14 +20,15 @@ using ListenItem = std::variant<SwipeReport, IButtonReport>;
 
 // How long a stop waits for the worker to end.
 inline constexpr std::chrono::milliseconds kListenStopWait{6000};
-// A pass whose reads both failed faster than this means the reads fail at once (the reader went
+// A pass whose read failed faster than this means the reads fail at once (the reader went
 // away); the worker then rests kFailedPassRest before the next pass instead of spinning a core
 // until the removal notice disconnects the reader.
 inline constexpr std::chrono::milliseconds kShortestIdlePass{100};
 inline constexpr std::chrono::milliseconds kFailedPassRest{200};
 
-// The thread behind StartListenWorker / StopListenWorker: it waits for a swipe and, when none
-// came, for an iButton item, over and over, and hands each item to the user-interface thread.
+// The thread behind StartListenWorker / StopListenWorker: each pass waits once for any data
+// frame, routes it by its frame code (a swipe or an iButton item; any other code is dropped) and
+// hands the item to the user-interface thread.
 //
 // - Items travel by queued invocation on the receiver object; the worker never waits for the
 //   user-interface thread. DeliverPending() hands over, at once, whatever has been read but not
@@ -58,6 +59,10 @@ class ListenWorker {
 
     // Delivers the items read but not yet delivered, now, on the calling thread.
     void DeliverPending();
+
+    // Queues an item read elsewhere (a command that met it in place of its reply) behind those
+    // already read; it is delivered like them, by queued invocation.
+    void Post(ListenItem item);
 
     // Listening threads alive in this process (those that missed their stop included).
     static int LiveThreadCount();

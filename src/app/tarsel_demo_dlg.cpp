@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QSocketNotifier>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -67,6 +67,7 @@ CTarselDemoDlg::CTarselDemoDlg(const PageFactory& makePages, std::unique_ptr<Dia
                                QWidget* parent)
     : QDialog(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+      dataFrameSink_([this](std::span<const std::uint8_t> frame) { HoldDataFrame(frame); }),
       listenWorker_(this, [this](const ListenItem& item) { OnListenItem(item); }) {
     CreateControls();
     OnInitDialog(makePages);
@@ -141,6 +142,8 @@ void CTarselDemoDlg::CreateControls() {
     statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine_->setMinimumHeight(30);
     statusLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Texts from the reader (its version text) are shown as they are, never taken for markup.
+    statusLine_->setTextFormat(Qt::PlainText);
     statusCaption->setBuddy(statusLine_);
 
     auto* hardwareIdRow = new QHBoxLayout;
@@ -157,14 +160,14 @@ void CTarselDemoDlg::CreateControls() {
     topRow->addSpacing(12);
     topRow->addWidget(aboutButton_, 0, Qt::AlignVCenter);
 
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(statusCaption);
-    statusRow->addWidget(statusLine_, 1);
+    statusRow_ = new QHBoxLayout;
+    statusRow_->addWidget(statusCaption);
+    statusRow_->addWidget(statusLine_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(topRow);
     layout->addWidget(tabControl_, 1);
-    layout->addLayout(statusRow);
+    layout->addLayout(statusRow_);
 
     resize(kDefaultWidth, kDefaultHeight);
     setSizeGripEnabled(true);
@@ -275,7 +278,17 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
     // the listening worker alone.
     const int selected = tabControl_->currentIndex();
     if (selected == -1) return;
-    ShowOnlyPage(PageOfTab(selected));
+    CPage* page = PageOfTab(selected);
+    const bool alreadyShown = page->isVisible();
+    ShowOnlyPage(page);
+    // Showing a page that is in front already does nothing, so it would miss what a page does
+    // each time it is shown: the keyboard-mode test page takes the focus back from the language
+    // button into its capture field, where the next typed swipe belongs (and where its Enter
+    // presses no button).
+    if (alreadyShown) {
+        QShowEvent shown;
+        QCoreApplication::sendEvent(page, &shown);
+    }
 }
 
 void CTarselDemoDlg::SwitchQtTranslation(UiLanguage language) {
@@ -352,7 +365,16 @@ QString CTarselDemoDlg::ConnectionStateTitle() const {
 // --- Listening worker ---------------------------------------------------------------------------
 
 bool CTarselDemoDlg::StartListenWorker() {
+    // The command section is over: what its commands met comes to the pages now, ahead of
+    // anything the new worker reads.
+    for (ListenItem& item : heldItems_) listenWorker_.Post(std::move(item));
+    heldItems_.clear();
     return listenWorker_.Start(deviceHandle_);
+}
+
+void CTarselDemoDlg::HoldDataFrame(std::span<const std::uint8_t> frame) {
+    DataReport report;
+    if (DataReportFromFrame(frame, &report) == RESULT_OK) heldItems_.push_back(std::move(report));
 }
 
 void CTarselDemoDlg::StopListenWorker() {
@@ -481,6 +503,10 @@ void CTarselDemoDlg::FillTrackSentinels() {
 
 void CTarselDemoDlg::ShowAbout() {
     dialogs_->ShowAboutBox(this);
+}
+
+void CTarselDemoDlg::AddSideWindowButton(QPushButton* button) {
+    statusRow_->addWidget(button, 0, Qt::AlignVCenter);
 }
 
 // --- Shutdown ------------------------------------------------------------------------------------

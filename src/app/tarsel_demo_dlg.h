@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/connection.h"
 #include "app/dialogs.h"
 #include "app/listen_worker.h"
+#include "link/data_frame_sink.h"
 #include "app/page.h"
 #include "app/ui_language.h"
 #include "platform/hid_host.h"
@@ -18,10 +21,10 @@
 class QCloseEvent;
 class QKeyEvent;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSocketNotifier;
 class QTabWidget;
 class QTranslator;
 
@@ -102,6 +105,9 @@ class CTarselDemoDlg : public QDialog {
     void ReportOutcome(Result result, const BilingualText& success, const BilingualText& failure,
                        FailureReport how);
     void SetHardwareIdText(const QString& text);
+    // The device ID the reader gave when it was last opened (the hardware ID shown in 1204), or
+    // nullopt when it gave none. ReaderIdentified is emitted after each open's identification.
+    std::optional<std::uint16_t> ReaderDeviceId() const { return readerDeviceId_; }
     void SetTitle(const QString& title);
     QString Title() const;
     // The title for the current connection state and language ("CardReader connect    ..." or
@@ -131,6 +137,9 @@ class CTarselDemoDlg : public QDialog {
     void ShowPage(int tab);
     // Handler of F1 and the About button.
     void ShowAbout();
+    // Takes a button of a window that works beside this one (the Virtual reader window's) into
+    // the status row, at its right end, where it takes no width from the pages.
+    void AddSideWindowButton(QPushButton* button);
 
     // --- Settings profiles (profile_commands.cpp) ----------------------------------------------
     // The save button: both settings pages' controls into a profile file the user chooses.
@@ -144,6 +153,9 @@ class CTarselDemoDlg : public QDialog {
     // After each language switch, the window's own texts done; windows that follow the main
     // window's language (the Virtual reader window) listen to it.
     void UiLanguageChanged(tarsel::UiLanguage language);
+    // A reader was opened and asked for its device ID (ReaderDeviceId), whether it answered or
+    // not.
+    void ReaderIdentified();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,6 +181,9 @@ class CTarselDemoDlg : public QDialog {
     void ShowSwipeItem(const SwipeReport& report);
     void ShowIButtonItem(const IButtonReport& report);
 
+    // A data frame that a command exchange on this thread met in place of its reply.
+    void HoldDataFrame(std::span<const std::uint8_t> frame);
+
     // Declared before the worker, so the worker (which hands items to the pages) goes first.
     std::unique_ptr<Dialogs> dialogs_;
     UiLanguage uiLanguage_ = kUiEnglish;
@@ -179,6 +194,7 @@ class CTarselDemoDlg : public QDialog {
 
     CLabel* statusLine_ = nullptr;
     CLabel* hardwareIdLabel_ = nullptr;
+    std::optional<std::uint16_t> readerDeviceId_;
     QGroupBox* deviceGroup_ = nullptr;
     QLineEdit* vendorIdEdit_ = nullptr;
     QLineEdit* productIdEdit_ = nullptr;
@@ -192,13 +208,20 @@ class CTarselDemoDlg : public QDialog {
     // The profile file last saved or loaded, where the next file dialog starts.
     QString lastProfilePath_;
     QTabWidget* tabControl_ = nullptr;
+    QHBoxLayout* statusRow_ = nullptr;
     MainWindowPages pages_;
 
     // Device notifications: the host whose descriptor is watched (kept alive for the notifier),
     // and the connects and disconnects they ask for.
     std::shared_ptr<HidHost> notificationHost_;
-    QSocketNotifier* deviceNotifier_ = nullptr;
+    QObject* deviceNotifier_ = nullptr;  // watches the host's event handle
     DelayedActionQueue* deviceActions_ = nullptr;
+
+    // Swipes and iButton items that commands met where they waited for their replies. They are
+    // held until the command section ends (the next StartListenWorker), so none is shown while
+    // the worker is stopped for a command or its message box; each is shown once.
+    std::vector<ListenItem> heldItems_;
+    link::DataFrameSinkScope dataFrameSink_;
 
     ListenWorker listenWorker_;
 };

@@ -99,8 +99,9 @@ int DiffProfile(const Session& session, const std::string& profilePath) {
         return session.InterruptedStatus();
     }
     if (!held) {
-        if (session.json) WriteDiffJson(session, reader->path, "failed", {}, cause);
-        return session.Fail(reader->path, cause);
+        if (!session.json) return session.Fail(reader->path, cause);
+        WriteDiffJson(session, reader->path, "failed", {}, cause);
+        return kExitFailure;
     }
     const std::vector<BlockDifference> differences = CompareBlocks(*load.profile, *held);
     if (session.json) {

@@ -11,9 +11,10 @@ namespace tarsel::cli {
 inline constexpr int kExitInterrupted = 130;  // Ctrl-C (SIGINT)
 inline constexpr int kExitTerminated = 143;   // a request to end (SIGTERM)
 
-// Turns the system's requests to stop (Ctrl-C, SIGTERM) into a raised token, so that tarselctl
-// stops between two exchanges with the reader instead of in the middle of a frame, and says what
-// was done. Nothing else happens when one comes: the commands look at the token.
+// Turns the system's requests to stop (Ctrl-C, SIGTERM; on Windows Ctrl+C, Ctrl+Break, closing
+// the console) into a raised token, so that tarselctl stops between two exchanges with the reader
+// instead of in the middle of a frame, and says what was done. Nothing else happens when one
+// comes: the commands look at the token.
 //
 // All system calls of this live in one file per operating system. On Linux the signals are
 // blocked in every thread and taken by a thread of their own with sigwait(), since a signal
@@ -32,6 +33,7 @@ class InterruptWatch {
     int ExitStatus() const { return exitStatus_.load(); }
 
   private:
+    friend class InterruptWatchAccess;  // the Windows console handler
     static void Watch(InterruptWatch* self);
 
     CancelToken token_;

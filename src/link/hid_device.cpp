@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link/activity_log.h"
+#include "link/data_frame_sink.h"
 #include "link/hid_host_registry.h"
 #include "link/link_constants.h"
 #include "link/report_io.h"
@@ -24,6 +25,32 @@ DeviceHandle HidOpenPath(HidHost& host, const std::string& path, OpenError* why)
     return DeviceHandle(std::move(opened.port));
 }
 
+namespace {
+
+// A reader that keeps sending could otherwise hold a command on the user-interface thread for
+// ever; past this many frames that are not its reply, the command gives up.
+constexpr int kMostOtherFramesPerExchange = 64;
+
+void LogSkipped(std::span<const std::uint8_t> frame) {
+    LogSetFile(DayLogFileName(std::chrono::system_clock::now()).c_str());
+    LogWrite("%s", link::TraceLine("RX skipped: ", frame).c_str());
+}
+
+// A frame that is not a command's reply: a whole data frame goes to the thread's sink (as if
+// the listening worker had read it); anything else, or any frame with no sink to take it, is
+// dropped with a log entry.
+void HandOver(const link::FrameRead& read, bool dataFrame) {
+    const link::DataFrameSink* sink = link::CurrentDataFrameSink();
+    if (dataFrame && read.outcome == link::FrameOutcome::Complete &&
+        read.frame.size() >= link::kDataFrameHeaderSize && sink != nullptr) {
+        (*sink)(read.frame);
+        return;
+    }
+    LogSkipped(read.frame);
+}
+
+}  // namespace
+
 Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> request,
                    std::span<std::uint8_t> reply, int& replyLength, std::uint32_t timeoutMs) {
     if (!handle) return RESULT_INVALID;
@@ -32,6 +59,26 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
     if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
 
     const std::chrono::milliseconds timeout{timeoutMs};
+    int otherFrames = 0;
+
+    // Whatever the reader sent before this command (a swipe made while nobody listened, a reply
+    // that came too late for its command) is not this command's reply: take it first.
+    for (;;) {
+        const link::FrameRead waiting = link::ReadWaitingFrame(
+            port, caps.inputReportLength, timeout, link::kReassemblyBufferSize);
+        if (waiting.outcome == link::FrameOutcome::TimedOut && waiting.frame.empty() &&
+            waiting.announcedLength == 0) {
+            break;
+        }
+        if (waiting.outcome != link::FrameOutcome::Complete &&
+            waiting.outcome != link::FrameOutcome::TooLong) {
+            // A frame begun but never finished: the reader is failing; the command would be too.
+            return RESULT_FAILED;
+        }
+        HandOver(waiting, link::HasDataFrameCode(waiting.frame));
+        if (++otherFrames > kMostOtherFramesPerExchange) return RESULT_FAILED;
+    }
+
     const auto reports = link::CutIntoReports(request, caps.outputReportLength);
     if (link::WriteReports(port, reports, caps.outputReportLength, timeout) != RESULT_OK) {
         return RESULT_FAILED;
@@ -41,22 +88,34 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
     LogSetFile(DayLogFileName(std::chrono::system_clock::now()).c_str());
     LogWrite("%s", link::TraceLine("TX: ", request).c_str());
 
-    // A reply that announces more than the caller's buffer can hold is refused as soon as its
-    // first report shows it, instead of being cut or overrunning the buffer.
+    // A reply that announces more than the caller's buffer can hold is refused instead of being
+    // cut or overrunning the buffer. Data frames are read whole whatever their size: they are
+    // not the reply, and the wait goes on for it.
     const std::size_t capacity = std::min(reply.size(), link::kReassemblyBufferSize);
-    const link::FrameRead read = link::ReadFrame(port, caps.inputReportLength, timeout, capacity);
-    if (read.outcome == link::FrameOutcome::TooLong) {
-        const std::string note = "RX refused, announces " + std::to_string(read.announcedLength) +
-                                 " bytes, room for " + std::to_string(capacity) + ": ";
-        LogWrite("%s", link::TraceLine(note, read.frame).c_str());
-        return RESULT_FAILED;
-    }
-    if (read.outcome != link::FrameOutcome::Complete) return RESULT_FAILED;
+    for (;;) {
+        const link::FrameRead read = link::ReadFrame(port, caps.inputReportLength, timeout,
+                                                     link::kReassemblyBufferSize);
+        const bool complete = read.outcome == link::FrameOutcome::Complete;
+        const bool tooLong = read.outcome == link::FrameOutcome::TooLong;
+        if ((complete || tooLong) && link::HasDataFrameCode(read.frame)) {
+            HandOver(read, true);
+            if (++otherFrames > kMostOtherFramesPerExchange) return RESULT_FAILED;
+            continue;
+        }
+        if (tooLong || (complete && read.frame.size() > capacity)) {
+            const std::string note = "RX refused, announces " +
+                                     std::to_string(read.announcedLength) + " bytes, room for " +
+                                     std::to_string(capacity) + ": ";
+            LogWrite("%s", link::TraceLine(note, read.frame).c_str());
+            return RESULT_FAILED;
+        }
+        if (!complete) return RESULT_FAILED;
 
-    std::copy(read.frame.begin(), read.frame.end(), reply.begin());
-    replyLength = static_cast<int>(read.frame.size());
-    LogWrite("%s", link::TraceLine("RX: ", read.frame).c_str());
-    return RESULT_OK;
+        std::copy(read.frame.begin(), read.frame.end(), reply.begin());
+        replyLength = static_cast<int>(read.frame.size());
+        LogWrite("%s", link::TraceLine("RX: ", read.frame).c_str());
+        return RESULT_OK;
+    }
 }
 
 }  // namespace tarsel

@@ -38,4 +38,9 @@ std::vector<std::string> HidEnumDevices(std::int32_t productId, std::int32_t ven
     return matches;
 }
 
+HidInterfaceInfo HidDescribeInterface(const std::string& path) {
+    const std::shared_ptr<HidHost> host = CurrentHidHostShared();
+    return host->DescribeInterface(path);
+}
+
 }  // namespace tarsel

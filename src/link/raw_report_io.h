@@ -13,19 +13,23 @@ namespace tarsel {
 
 // Writes data as output reports (report ID 0, zero fill after the last byte), each awaited for
 // at most kRawWriteTimeout and followed by the reader's pause. RESULT_INVALID without a reader
-// or with no data; RESULT_FAILED when the capabilities cannot be read or do not fit, or a write
-// does not complete (the rest is not sent).
+// or with no data; RESULT_FAILED when the capabilities cannot be read or do not fit, when the
+// device's output reports have neither of the reader's two lengths (nothing could be written),
+// or when a write does not complete (the rest is not sent).
 Result HidRawSend(const DeviceHandle& handle, std::span<const std::uint8_t> data,
                   const link::Sleeper& sleep = link::SleepFor);
 
 // Joins every input report that arrives until the reader has been silent for
-// kRawSilenceTimeout, or until buffer (at most the reassembly buffer's size) is full; each
-// report contributes its whole payload, fill included. On RESULT_OK, length is the joined count
-// (0 when nothing came) and buffer holds that many bytes; a length equal to the capacity means
-// the receive stopped because it was full, and the rest of the reply was not read.
+// kRawSilenceTimeout, each report contributing its whole payload, fill included. Only whole
+// reports are taken: once buffer (at most the reassembly buffer's size) has no room for one more
+// report's payload, the receive stops without reading it, so whatever the reader sent after
+// that stays queued for the next read of the port. On RESULT_OK, length is the joined count (0
+// when nothing came), buffer holds that many bytes, and *stoppedFull (when given) says whether
+// the receive stopped for lack of room rather than at the reader's silence.
 // RESULT_INVALID without a reader or with an empty buffer; RESULT_FAILED when the capabilities
-// cannot be read or do not fit. Silence is never a failure.
+// cannot be read or do not fit, or when the device fails during the receive (unplugged, say):
+// buffer and length are then left as they were. Silence is never a failure.
 Result HidRawReceive(const DeviceHandle& handle, std::span<std::uint8_t> buffer, int& length,
-                     const link::Sleeper& sleep = link::SleepFor);
+                     const link::Sleeper& sleep = link::SleepFor, bool* stoppedFull = nullptr);
 
 }  // namespace tarsel

@@ -63,10 +63,11 @@ void DiscardRestOfFrame(HidPort& port, std::span<std::uint8_t> report, std::size
     }
 }
 
-}  // namespace
-
-FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
-                    std::size_t capacity, CancelToken* cancel, const Sleeper& sleep) {
+// Joins one frame. waitingOnly: the first report is taken only if it is already there (no pause,
+// no wait); otherwise the first report is awaited like any other.
+FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
+                    std::size_t capacity, CancelToken* cancel, const Sleeper& sleep,
+                    bool waitingOnly) {
     std::array<std::uint8_t, kInputReportBufferSize> report{};
     std::array<std::uint8_t, kReassemblyBufferSize> joined{};
     const std::size_t payloadPerReport =
@@ -79,11 +80,13 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
     FrameRead result;
     for (;;) {
         CancelToken* firstWaitCancel = first ? cancel : nullptr;
-        if (!PauseBeforeRead(firstWaitCancel, sleep)) {
+        const bool takeWaiting = first && waitingOnly;
+        if (!takeWaiting && !PauseBeforeRead(firstWaitCancel, sleep)) {
             result.outcome = FrameOutcome::Cancelled;
             return result;
         }
-        const ReadResult read = port.ReadReport(report, timeout, firstWaitCancel);
+        const ReadResult read = port.ReadReport(
+            report, takeWaiting ? std::chrono::milliseconds{0} : timeout, firstWaitCancel);
         if (read.status == IoStatus::Cancelled) {
             result.outcome = FrameOutcome::Cancelled;
             return result;
@@ -120,6 +123,18 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
             return result;
         }
     }
+}
+
+}  // namespace
+
+FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
+                    std::size_t capacity, CancelToken* cancel, const Sleeper& sleep) {
+    return JoinFrame(port, inputReportLength, timeout, capacity, cancel, sleep, false);
+}
+
+FrameRead ReadWaitingFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
+                           std::size_t capacity, const Sleeper& sleep) {
+    return JoinFrame(port, inputReportLength, timeout, capacity, nullptr, sleep, true);
 }
 
 }  // namespace tarsel::link

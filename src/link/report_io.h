@@ -55,4 +55,9 @@ FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
                     std::size_t capacity, CancelToken* cancel = nullptr,
                     const Sleeper& sleep = SleepFor);
 
+// The same for input that is already there: when no report waits, returns TimedOut at once with
+// nothing read and no pause; otherwise that report begins a frame, which is joined as above.
+FrameRead ReadWaitingFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
+                           std::size_t capacity, const Sleeper& sleep = SleepFor);
+
 }  // namespace tarsel::link

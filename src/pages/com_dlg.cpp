@@ -7,15 +7,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "app/blocking_exchange.h"
+#include "app/colours.h"
 #include "app/command_interlock.h"
 #include "app/controls.h"
 #include "app/hex_entry.h"
@@ -115,9 +119,10 @@ std::uint8_t FirstCharacterByte(const QString& text) {
     return static_cast<std::uint8_t>(QString(first).toUtf8().at(0));
 }
 
-// A field read as a signed decimal number in the way of atoi: leading blanks, an optional sign,
-// then digits up to the first other character; 0 when no digit comes. Kept in its low 8 bits.
-std::uint8_t DecimalTextToByte(const QString& text) {
+// A field read as a signed decimal number in the way of atoi: leading blanks, one optional sign,
+// then digits up to the first other character; 0 when no digit follows the sign (so "+-5" is no
+// number and reads 0). nullopt when the digits do not fit in a long.
+std::optional<long> DecimalTextValue(const QString& text) {
     const QByteArray bytes = text.toLatin1();
     std::string_view digits(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) {
@@ -128,11 +133,13 @@ std::uint8_t DecimalTextToByte(const QString& text) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
+    // from_chars would take a second minus sign as part of the number.
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return 0;
     long value = 0;
-    // The fields hold at most three characters, so the number cannot overflow.
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (negative) value = -value;
-    return static_cast<std::uint8_t>(static_cast<unsigned long>(value) & 0xFFu);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 // HexTextToByte on a field's text, one byte per character.
@@ -155,23 +162,35 @@ void CheckQuietly(QCheckBox* check, bool checked) {
 }  // namespace
 
 // The order of the rows is the order of read-back and of apply-all's checks.
+using Block = MsrParamBlock;
 const std::array<CComDlg::BlockBinding, 10> CComDlg::kBlockBindings = {{
-    {"interfaceByte", &CComDlg::ShowInterface, &CComDlg::CollectInterface},
-    {"sentinels", &CComDlg::ShowSentinels, &CComDlg::CollectSentinels},
-    {"trackMask", &CComDlg::ShowTrackMask, &CComDlg::CollectTrackMask},
-    {"endChar", &CComDlg::ShowEndChar, &CComDlg::CollectEndChar},
-    {"beepFlags", &CComDlg::ShowBeepFlags, &CComDlg::CollectBeepFlags},
-    {"speedIndex", &CComDlg::ShowSpeed, &CComDlg::CollectSpeed},
-    {"decodeMask", &CComDlg::ShowDecodeMask, &CComDlg::CollectDecodeMask},
-    {"filterMode, filterBytes", &CComDlg::ShowFilter, &CComDlg::CollectFilter},
-    {"deviceId", &CComDlg::ShowDeviceId, &CComDlg::CollectDeviceId},
-    {"beepFrequency", &CComDlg::ShowBeepFrequency, &CComDlg::CollectBeepFrequency},
+    {texts::kInterfaceField, Block::kInterfaceByteOffset, Block::kT1StartSentinelOffset,
+     &CComDlg::ShowInterface, &CComDlg::CollectInterface},
+    {texts::kSentinelField, Block::kT1StartSentinelOffset, Block::kTrackMaskOffset,
+     &CComDlg::ShowSentinels, &CComDlg::CollectSentinels},
+    {texts::kTrackMaskField, Block::kTrackMaskOffset, Block::kEndCharOffset,
+     &CComDlg::ShowTrackMask, &CComDlg::CollectTrackMask},
+    {texts::kEndCharField, Block::kEndCharOffset, Block::kBeepFlagsOffset, &CComDlg::ShowEndChar,
+     &CComDlg::CollectEndChar},
+    {texts::kBeepFlagsField, Block::kBeepFlagsOffset, Block::kSpeedIndexOffset,
+     &CComDlg::ShowBeepFlags, &CComDlg::CollectBeepFlags},
+    {texts::kSpeedField, Block::kSpeedIndexOffset, Block::kDecodeMaskOffset, &CComDlg::ShowSpeed,
+     &CComDlg::CollectSpeed},
+    {texts::kDecodeField, Block::kDecodeMaskOffset, Block::kFilterModeOffset,
+     &CComDlg::ShowDecodeMask, &CComDlg::CollectDecodeMask},
+    {texts::kFilterField, Block::kFilterModeOffset, Block::kDeviceIdOffset, &CComDlg::ShowFilter,
+     &CComDlg::CollectFilter},
+    {texts::kDeviceIdField, Block::kDeviceIdOffset, Block::kBeepFrequencyOffset,
+     &CComDlg::ShowDeviceId, &CComDlg::CollectDeviceId},
+    {texts::kFrequencyField, Block::kBeepFrequencyOffset, Block::kSize, &CComDlg::ShowBeepFrequency,
+     &CComDlg::CollectBeepFrequency},
 }};
 
 CComDlg::CComDlg(CTarselDemoDlg* mainWindow, QWidget* parent) : CPage(mainWindow, parent) {
     CreateControls();
     OnInitDialog();
     WireHandlers();
+    connect(mainWindow, &CTarselDemoDlg::ReaderIdentified, this, &CComDlg::OnReaderIdentified);
 }
 
 // --- Controls and layout -------------------------------------------------------------------------
@@ -304,6 +323,8 @@ void CComDlg::CreateControls() {
     deviceIdRow->addWidget(setDeviceId, 1);
 
     // Data filter
+    characterRangeValidator_ = new QRegularExpressionValidator(
+        QRegularExpression(QString::fromLatin1(kPrintableAsciiPattern)), this);
     auto* filterGroup = NamedControl(new QGroupBox(this), "1054");
     auto* filterWayLabel = NamedControl(new QLabel(filterGroup), "1063");
     filterWayList_ = NamedControl(new QComboBox(filterGroup), "1058");
@@ -370,6 +391,16 @@ void CComDlg::CreateControls() {
     auto* page = new QVBoxLayout(this);
     page->addLayout(columns);
     page->addWidget(commandGroup);
+    // Named after a read-back that the controls cannot show exactly; hidden otherwise.
+    readBackNote_ = new QLabel(this);
+    readBackNote_->setObjectName(QStringLiteral("readBackNote"));
+    readBackNote_->setTextFormat(Qt::PlainText);
+    readBackNote_->setWordWrap(true);
+    QPalette noteColours = readBackNote_->palette();
+    noteColours.setColor(QPalette::WindowText, ToQColor(kFailureColour));
+    readBackNote_->setPalette(noteColours);
+    readBackNote_->hide();
+    page->addWidget(readBackNote_);
     page->addStretch(1);
 }
 
@@ -429,6 +460,20 @@ void CComDlg::WireHandlers() {
         connect(boundaries_[index].check, &QCheckBox::toggled, this,
                 [this, index](bool checked) { OnFilterBoundaryToggled(index, checked); });
     }
+    connect(deviceIdEdit_, &QLineEdit::textEdited, this,
+            [this] { deviceIdSource_ = DeviceIdSource::Operator; });
+}
+
+void CComDlg::OnReaderIdentified() {
+    // An untouched field sends back the ID the reader has, not 0000: it shows the ID of the
+    // reader last opened until a block or the operator puts something else there.
+    if (deviceIdSource_ != DeviceIdSource::Initial && deviceIdSource_ != DeviceIdSource::Connect) {
+        return;
+    }
+    const std::optional<std::uint16_t> id = MainWindow()->ReaderDeviceId();
+    // Without an answer the field must not keep another reader's ID.
+    deviceIdEdit_->setText(id ? QString::asprintf("%04X", static_cast<unsigned>(*id)) : QString());
+    deviceIdSource_ = id ? DeviceIdSource::Connect : DeviceIdSource::Initial;
 }
 
 void CComDlg::ApplyTexts(UiLanguage language) {
@@ -443,21 +488,48 @@ void CComDlg::ApplyTexts(UiLanguage language) {
     RefillComboBox(readModeList_, texts::kReadModeItems, language);
     RefillComboBox(filterWayList_, texts::kFilterWayItems, language);
     UpdateFilterWay(std::max(filterWayList_->currentIndex(), 0));
+    ShowReadBackNote(language);
 }
 
 // --- Filter arrangement
 // ---------------------------------------------------------------------------
 
 void CComDlg::SetFilterFieldLimit(int way) {
+    const bool characterRange = way == FILTER_CHARACTER_RANGE;
+    const int limit = characterRange ? kCharacterRangeLength : kPositionRangeLength;
     for (const FilterBoundary& row : boundaries_) {
-        int limit = way == FILTER_CHARACTER_RANGE ? kCharacterRangeLength : kPositionRangeLength;
-        // A position the reader holds can have three digits (a read-back shows it whole);
-        // arranging the fields again must not cut it.
-        if (way == FILTER_POSITION_RANGE) {
-            limit = std::max(limit, static_cast<int>(row.edit->text().size()));
-        }
-        row.edit->setMaxLength(limit);
+        // The limit is for typing only: a shorter limit would cut what the field holds (a
+        // position of two or three digits when the way turns to character range).
+        row.edit->setMaxLength(std::max(limit, static_cast<int>(row.edit->text().size())));
+        // A character goes out as one 7-bit byte; a position is read as a number when sent.
+        row.edit->setValidator(characterRange ? characterRangeValidator_ : nullptr);
     }
+}
+
+std::optional<std::uint8_t> CComDlg::BoundaryValue(std::size_t boundary, int way) const {
+    const QString text = boundaries_[boundary].edit->text();
+    if (way == FILTER_CHARACTER_RANGE) {
+        if (text.isEmpty()) return std::uint8_t{0};
+        // The reader keeps the character in seven bits beside FILTER_ENABLED: a wider one would
+        // go out as another letter.
+        if (text.at(0).unicode() > 0x7F) return std::nullopt;
+        return static_cast<std::uint8_t>(text.at(0).unicode());
+    }
+    if (way == FILTER_POSITION_RANGE) {
+        // A position is one byte: a larger or negative number would wrap to another one.
+        const std::optional<long> position = DecimalTextValue(text);
+        if (!position || *position < 0 || *position > 0xFF) return std::nullopt;
+        return static_cast<std::uint8_t>(*position);
+    }
+    return std::uint8_t{0};
+}
+
+QComboBox* CComDlg::FirstListWithoutSelection() const {
+    for (QComboBox* list : {interfaceList_, dataFormatList_, readModeList_, endCharList_,
+                            speedList_, filterWayList_, beepFrequencyList_}) {
+        if (list->currentIndex() == -1) return list;
+    }
+    return nullptr;
 }
 
 void CComDlg::UpdateFilterWay(int way) {
@@ -557,11 +629,14 @@ void CComDlg::DetectDevice() {
 void CComDlg::SetInterface() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         const int interfaceMode = interfaceList_->currentIndex();
-        if (interfaceMode == -1) return;
         const int format = dataFormatList_->currentIndex();
-        if (format == -1) return;
         const int readMode = readModeList_->currentIndex();
-        if (readMode == -1) return;
+        for (const QComboBox* list : {interfaceList_, dataFormatList_, readModeList_}) {
+            if (list->currentIndex() == -1) {
+                ReportNoSelection(list);
+                return;
+            }
+        }
         CTarselDemoDlg& main = *MainWindow();
         const Result result = RunBlockingExchange([&] {
             return CMD_SET_INTERFACE(main.GetDeviceHandle(), interfaceMode, format != 0 ? 1 : 0,
@@ -577,7 +652,10 @@ void CComDlg::SetTrackOutput() {
         CTarselDemoDlg& main = *MainWindow();
         const std::array<std::uint8_t, 6> sentinels = Sentinels();
         const int selected = endCharList_->currentIndex();
-        if (selected == -1) return;
+        if (selected == -1) {
+            ReportNoSelection(endCharList_);
+            return;
+        }
         std::uint8_t endChar = END_CHAR_NONE;
         if (selected == kEndCharEnterItem) {
             endChar = END_CHAR_ENTER;
@@ -608,7 +686,10 @@ void CComDlg::SetBuzzer() {
         const bool onGood = beepOnGoodCheck_->isChecked();
         const bool onBad = beepOnBadCheck_->isChecked();
         const int selected = beepFrequencyList_->currentIndex();
-        if (selected == -1) return;
+        if (selected == -1) {
+            ReportNoSelection(beepFrequencyList_);
+            return;
+        }
         const auto frequency = static_cast<std::uint8_t>(BEEP_FREQUENCY_MIN + selected);
         CTarselDemoDlg& main = *MainWindow();
         const Result result = RunBlockingExchange(
@@ -621,7 +702,10 @@ void CComDlg::SetBuzzer() {
 void CComDlg::SetSpeed() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         const int selected = speedList_->currentIndex();
-        if (selected == -1) return;
+        if (selected == -1) {
+            ReportNoSelection(speedList_);
+            return;
+        }
         CTarselDemoDlg& main = *MainWindow();
         const Result result = RunBlockingExchange([&] {
             return CMD_SET_SPEED(main.GetDeviceHandle(), static_cast<std::uint8_t>(selected));
@@ -700,22 +784,22 @@ void CComDlg::SetDataFilter() {
             limitOn[index] = boundaries_[index].check->isChecked();
         }
         const int way = filterWayList_->currentIndex();
-        if (way == -1) return;
+        if (way == -1) {
+            ReportNoSelection(filterWayList_);
+            return;
+        }
         std::array<std::uint8_t, kBoundaryCount> values{};
         if (way == FILTER_CHARACTER_RANGE || way == FILTER_POSITION_RANGE) {
             for (std::size_t index = 0; index < kBoundaryCount; ++index) {
-                const QString text = boundaries_[index].edit->text();
-                if (text.isEmpty() && limitOn[index]) {
-                    const UiLanguage language = main.GetUiLanguage();
-                    main.GetDialogs().ShowMessageBox(this,
-                                                     Pick(texts::kEmptyFilterBoundary, language),
-                                                     Pick(texts::kLowerCaseErrorCaption, language),
-                                                     MessageIcon::Error, MessageButtons::Ok);
-                    boundaries_[index].edit->setFocus();
+                QLineEdit* edit = boundaries_[index].edit;
+                const std::optional<std::uint8_t> value = BoundaryValue(index, way);
+                // An empty boundary in force and one that would not go out as typed get the
+                // same message.
+                if ((edit->text().isEmpty() && limitOn[index]) || !value) {
+                    ReportInvalidBoundary(edit);
                     return;
                 }
-                values[index] = way == FILTER_CHARACTER_RANGE ? FirstCharacterByte(text)
-                                                              : DecimalTextToByte(text);
+                values[index] = *value;
             }
         }
         const Result result = RunBlockingExchange([&] {
@@ -740,9 +824,18 @@ void CComDlg::ReadBackMsrSettings() {
         const Result result = RunBlockingExchange(
             [&] { return CMD_READ_PARAMS(main.GetDeviceHandle(), buffer, &blockLength); });
         // A short payload leaves the rest of the zeroed buffer, so its fields read 0.
-        if (result == RESULT_OK) ShowMsrParamBlock(MsrParamBlock::FromBytes(buffer));
+        if (result == RESULT_OK) {
+            const MsrParamBlock block = MsrParamBlock::FromBytes(buffer);
+            ShowMsrParamBlock(block);
+            const auto length =
+                std::min(static_cast<std::size_t>(std::max(blockLength, 0)), MsrParamBlock::kSize);
+            inexactRows_ = RowsNotShownExactly(block, length);
+            shortReplyLength_.reset();
+            if (length < MsrParamBlock::kSize) shortReplyLength_ = length;
+        }
         main.ReportOutcome(result, texts::kReadBack.success, texts::kReadBack.failure,
                            FailureReport::BoxThenStatusLine);
+        if (result == RESULT_OK) ShowReadBackNote(MainWindow()->GetUiLanguage());
     });
 }
 
@@ -750,7 +843,7 @@ void CComDlg::ApplyAllMsrSettings() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         CTarselDemoDlg& main = *MainWindow();
         const MsrBlockFromControls collected = CollectMsrParamBlock();
-        if (!ExplainControlsCheck(collected.check)) return;
+        if (!ExplainControlsCheck(collected)) return;
         const MsrParamBlock& block = collected.block;
         const Result result = RunBlockingExchange([&] {
             return CMD_APPLY_ALL(main.GetDeviceHandle(), block.interfaceByte, block.t1StartSentinel,
@@ -762,16 +855,83 @@ void CComDlg::ApplyAllMsrSettings() {
         });
         main.ReportOutcome(result, texts::kApplyAll.success, texts::kApplyAll.failure,
                            FailureReport::BoxThenStatusLine);
+        if (result == RESULT_OK) {
+            // The reader now holds what the page shows.
+            inexactRows_.clear();
+            shortReplyLength_.reset();
+            ShowReadBackNote(MainWindow()->GetUiLanguage());
+        }
     });
 }
 
-bool CComDlg::ExplainControlsCheck(MsrControlsCheck check) {
+std::vector<std::size_t> CComDlg::RowsNotShownExactly(const MsrParamBlock& block,
+                                                      std::size_t length) const {
+    // Each row collects its own fields only, so a row is exact when collecting it into the block
+    // read changes nothing; bytes the reply did not carry are unknown, so their rows are not.
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < kBlockBindings.size(); ++row) {
+        const BlockBinding& binding = kBlockBindings[row];
+        MsrParamBlock again = block;
+        const bool collected = (this->*binding.collect)(again) == MsrControlsCheck::Complete;
+        if (!collected || again != block || binding.endByte > length) rows.push_back(row);
+    }
+    return rows;
+}
+
+void CComDlg::ShowReadBackNote(UiLanguage language) {
+    if (inexactRows_.empty() && !shortReplyLength_) {
+        readBackNote_->clear();
+        readBackNote_->hide();
+        return;
+    }
+    QStringList fields;
+    for (const std::size_t row : inexactRows_) fields << Pick(kBlockBindings[row].name, language);
+    QString note;
+    if (shortReplyLength_) {
+        note =
+            Pick(texts::kReadBackShort, language).arg(static_cast<qulonglong>(*shortReplyLength_));
+    }
+    note +=
+        Pick(texts::kReadBackInexact, language).arg(fields.join(Pick(texts::kFieldJoin, language)));
+    readBackNote_->setText(note);
+    readBackNote_->show();
+}
+
+void CComDlg::ReportNoSelection(const QComboBox* list) {
+    // The list is named by its caption, as the operator sees it.
+    QString name = list->objectName();
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        if (label->buddy() == list) name = label->text();
+    }
+    const UiLanguage language = MainWindow()->GetUiLanguage();
+    MainWindow()->GetDialogs().ShowMessageBox(
+        this, Pick(texts::kNoListSelection, language).arg(name),
+        Pick(texts::kProfileErrorCaption, language), MessageIcon::Error, MessageButtons::Ok);
+}
+
+void CComDlg::ReportInvalidBoundary(QLineEdit* edit) {
+    const UiLanguage language = MainWindow()->GetUiLanguage();
+    MainWindow()->GetDialogs().ShowMessageBox(this, Pick(texts::kEmptyFilterBoundary, language),
+                                              Pick(texts::kLowerCaseErrorCaption, language),
+                                              MessageIcon::Error, MessageButtons::Ok);
+    edit->setFocus();
+}
+
+bool CComDlg::ExplainControlsCheck(const MsrBlockFromControls& collected) {
     CTarselDemoDlg& main = *MainWindow();
     const UiLanguage language = main.GetUiLanguage();
-    switch (check) {
+    switch (collected.check) {
         case MsrControlsCheck::Complete:
             return true;
         case MsrControlsCheck::NoSelection:
+            if (const auto* list = qobject_cast<const QComboBox*>(collected.atFault)) {
+                ReportNoSelection(list);
+            }
+            return false;
+        case MsrControlsCheck::FilterBoundaryInvalid:
+            if (auto* edit = qobject_cast<QLineEdit*>(collected.atFault)) {
+                ReportInvalidBoundary(edit);
+            }
             return false;
         case MsrControlsCheck::EndCharNotTwoDigits:
             main.GetDialogs().ShowMessageBox(this, Pick(texts::kApplyAllEndChar, language),
@@ -810,7 +970,7 @@ bool CComDlg::CollectProfileBlock(Profile& profile) {
                                                   MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    return ExplainControlsCheck(collected.check);
+    return ExplainControlsCheck(collected);
 }
 
 std::optional<ProfileError> CComDlg::CheckProfileBlock(const Profile& profile) const {
@@ -853,6 +1013,10 @@ std::optional<ProfileError> CComDlg::CheckProfileBlock(const Profile& profile) c
 
 void CComDlg::ShowProfileBlock(const Profile& profile) {
     ShowMsrParamBlock(profile.msr);
+    // The page no longer shows the last read-back.
+    inexactRows_.clear();
+    shortReplyLength_.reset();
+    ShowReadBackNote(MainWindow()->GetUiLanguage());
 }
 
 void CComDlg::ShowMsrParamBlock(const MsrParamBlock& block) {
@@ -863,6 +1027,17 @@ MsrBlockFromControls CComDlg::CollectMsrParamBlock() const {
     MsrBlockFromControls collected;
     for (const BlockBinding& binding : kBlockBindings) {
         collected.check = (this->*binding.collect)(collected.block);
+        if (collected.check == MsrControlsCheck::NoSelection) {
+            collected.atFault = FirstListWithoutSelection();
+        } else if (collected.check == MsrControlsCheck::FilterBoundaryInvalid) {
+            const int way = filterWayList_->currentIndex();
+            for (std::size_t index = 0; index < kBoundaryCount; ++index) {
+                if (!BoundaryValue(index, way)) {
+                    collected.atFault = boundaries_[index].edit;
+                    break;
+                }
+            }
+        }
         if (collected.check != MsrControlsCheck::Complete) return collected;
     }
     return collected;
@@ -1040,23 +1215,25 @@ void CComDlg::ShowFilter(const MsrParamBlock& block) {
 MsrControlsCheck CComDlg::CollectFilter(MsrParamBlock& block) const {
     const int way = filterWayList_->currentIndex();
     if (way == -1) return MsrControlsCheck::NoSelection;
-    block.filterMode = static_cast<std::uint8_t>(way);
+    std::array<std::uint8_t, kBoundaryCount> bytes{};
     for (std::size_t index = 0; index < kBoundaryCount; ++index) {
-        const QString text = boundaries_[index].edit->text();
-        std::uint8_t byte = 0;
+        const std::optional<std::uint8_t> value = BoundaryValue(index, way);
+        if (!value) return MsrControlsCheck::FilterBoundaryInvalid;
         // The check boxes are not consulted: a character in its field is a limit in force.
-        if (way == FILTER_CHARACTER_RANGE && !text.isEmpty()) {
-            byte = FirstCharacterByte(text) | FILTER_ENABLED;
-        } else if (way == FILTER_POSITION_RANGE) {
-            byte = DecimalTextToByte(text);
+        if (way == FILTER_CHARACTER_RANGE && !boundaries_[index].edit->text().isEmpty()) {
+            bytes[index] = *value | FILTER_ENABLED;
+        } else {
+            bytes[index] = *value;
         }
-        block.filterBytes[index] = byte;
     }
+    block.filterMode = static_cast<std::uint8_t>(way);
+    block.filterBytes = bytes;
     return MsrControlsCheck::Complete;
 }
 
 void CComDlg::ShowDeviceId(const MsrParamBlock& block) {
     deviceIdEdit_->setText(QString::asprintf("%04X", static_cast<unsigned>(block.deviceId)));
+    deviceIdSource_ = DeviceIdSource::Block;
 }
 
 MsrControlsCheck CComDlg::CollectDeviceId(MsrParamBlock& block) const {

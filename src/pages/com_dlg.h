@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "app/page.h"
 #include "protocol/msr_commands.h"
@@ -13,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QValidator;
 
 namespace tarsel {
 
@@ -23,12 +26,18 @@ enum class MsrControlsCheck {
     EndCharNotTwoDigits,  // "Sel-define" without exactly two characters in 1019
     NoDecodeMode,         // none of the five decode modes is checked
     DeviceIdLength,       // the device ID field holds one or three characters
+    // A filter boundary whose text would not go out as typed: a position outside 0 to 255, or
+    // in character range a character that is not one byte of ASCII.
+    FilterBoundaryInvalid,
 };
 
 struct MsrBlockFromControls {
     MsrControlsCheck check = MsrControlsCheck::NoSelection;
     // Meaningful only when check is Complete.
     MsrParamBlock block;
+    // The control the failed check is about: the list without a selection (NoSelection) or the
+    // boundary field (FilterBoundaryInvalid); null otherwise.
+    QWidget* atFault = nullptr;
 };
 
 // Tab 0: the MSR settings page (dialog 130). The controls are the page's only state: each button
@@ -75,12 +84,17 @@ class CComDlg : public CPage {
         QLabel* label = nullptr;
         QLineEdit* edit = nullptr;
     };
-    // One row of the block <-> controls table: how a group of fields is shown and collected.
+    // One row of the block <-> controls table: how a group of fields is shown and collected,
+    // the block bytes it covers ([firstByte, endByte)) and its name for the operator.
     struct BlockBinding {
-        const char* fields;
+        BilingualText name;
+        std::size_t firstByte;
+        std::size_t endByte;
         void (CComDlg::*show)(const MsrParamBlock& block);
         MsrControlsCheck (CComDlg::*collect)(MsrParamBlock& block) const;
     };
+    // Where the device ID field's text came from: a connect fills it only while nobody else has.
+    enum class DeviceIdSource { Initial, Connect, Block, Operator };
     static const std::array<BlockBinding, 10> kBlockBindings;
 
     void CreateControls();
@@ -100,9 +114,21 @@ class CComDlg : public CPage {
     void SetDecodeModes();
     void SetDeviceId();
     void OnFilterBoundaryToggled(std::size_t boundary, bool checked);
-    // Shows apply-all's message for a check that failed; true only for a complete block. A list
-    // without a selection has no message.
-    bool ExplainControlsCheck(MsrControlsCheck check);
+    void OnReaderIdentified();
+    // Shows apply-all's message for a check that failed; true only for a complete block.
+    bool ExplainControlsCheck(const MsrBlockFromControls& collected);
+    // The box for a list without a selection, naming the list; nothing is sent.
+    void ReportNoSelection(const QComboBox* list);
+    // The box for a filter boundary that cannot go out as typed, with the focus on its field.
+    void ReportInvalidBoundary(QLineEdit* edit);
+
+    // --- Read-back that the controls cannot show exactly ---------------------------------------
+    // The rows of kBlockBindings whose bytes apply-all would not send back as read: a value the
+    // controls cannot hold, or bytes the reply did not carry (length below the block's size).
+    std::vector<std::size_t> RowsNotShownExactly(const MsrParamBlock& block,
+                                                 std::size_t length) const;
+    // The line under the page naming those rows, in the current language; empty hides it.
+    void ShowReadBackNote(UiLanguage language);
 
     // --- Block <-> controls, one pair per row of kBlockBindings --------------------------------
     void ShowInterface(const MsrParamBlock& block);
@@ -133,6 +159,11 @@ class CComDlg : public CPage {
     void ShowBoundaryValue(const FilterBoundary& row, const QString& text);
     void ClearBoundaryRow(const FilterBoundary& row);
     void SetFilterFieldLimit(int way);
+    // A boundary's value as the filter command takes it (the character's code without
+    // FILTER_ENABLED, or the position), or nullopt when its text cannot go out as typed.
+    std::optional<std::uint8_t> BoundaryValue(std::size_t boundary, int way) const;
+    // The first list without a selection, in apply-all's order; null when all have one.
+    QComboBox* FirstListWithoutSelection() const;
 
     // Interface and data format
     QComboBox* interfaceList_ = nullptr;   // 1006
@@ -157,6 +188,14 @@ class CComDlg : public CPage {
     QComboBox* filterWayList_ = nullptr;             // 1058
     std::array<QGroupBox*, 3> filterTrackGroups_{};  // 1076, 1077, 1078
     std::array<FilterBoundary, kBoundaryCount> boundaries_{};
+    // One printable ASCII character, the form of a boundary in character range.
+    QValidator* characterRangeValidator_ = nullptr;
+
+    DeviceIdSource deviceIdSource_ = DeviceIdSource::Initial;
+    // The last read-back's inexact rows and, for a short reply, its length.
+    QLabel* readBackNote_ = nullptr;
+    std::vector<std::size_t> inexactRows_;
+    std::optional<std::size_t> shortReplyLength_;
 };
 
 }  // namespace tarsel

@@ -176,6 +176,35 @@ inline constexpr BilingualText kProfileNoSelection = {
     "item in every list, then save again."};
 inline constexpr BilingualText kProfileErrorCaption = {"错误", "Error"};
 
+// A list without a selection ends a button or apply-all with this box (caption
+// kProfileErrorCaption), naming the list by its caption; nothing is sent.
+inline constexpr BilingualText kNoListSelection = {
+    "列表“%1”中没有选择任何项，未发送任何设置。请选择一项后再试。",
+    "The list \"%1\" has no item selected, so nothing was sent. Choose an item, then try again."};
+
+// The settings block's fields as the operator knows them, for the read-back note below.
+inline constexpr BilingualText kInterfaceField = {"接口和数据格式", "Interface and data format"};
+inline constexpr BilingualText kSentinelField = {"起始符和结束符(SS, ES)", "Sentinels (SS, ES)"};
+inline constexpr BilingualText kTrackMaskField = {"输出轨道", "Out tracks"};
+inline constexpr BilingualText kEndCharField = {"包尾结束符", "End-char"};
+inline constexpr BilingualText kBeepFlagsField = {"蜂鸣器控制", "Beep control"};
+inline constexpr BilingualText kSpeedField = {"速度", "Speed"};
+inline constexpr BilingualText kDecodeField = {"解码方式", "Decode mode"};
+inline constexpr BilingualText kFilterField = {"数据筛选", "Data filter"};
+inline constexpr BilingualText kDeviceIdField = {"设备ID", "Device ID"};
+inline constexpr BilingualText kFrequencyField = {"蜂鸣器频率", "Beep frequency"};
+
+// After a read-back that the page cannot show exactly (the status line keeps its success text):
+// a line on the page naming what apply-all would change, %1 the fields joined by kFieldJoin.
+inline constexpr BilingualText kReadBackInexact = {
+    "页面无法如实显示读卡器的这些设置，“应用所有设置”会改变：%1",
+    "The page cannot show these settings as the reader holds them; \"Applicate all setting\" "
+    "would change: %1"};
+// Put before kReadBackInexact when the reply was short; %1 the number of bytes it held.
+inline constexpr BilingualText kReadBackShort = {
+    "读卡器只返回了22个参数字节中的%1个。", "The reader sent only %1 of the 22 setting bytes. "};
+inline constexpr BilingualText kFieldJoin = {"、", ", "};
+
 // Accessible names of the sentinel fields, after the track's row caption.
 inline constexpr char kStartSentinelSuffix[] = " SS";
 inline constexpr char kEndSentinelSuffix[] = " ES";

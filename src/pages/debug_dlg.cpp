@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -10,16 +9,21 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "app/blocking_exchange.h"
 #include "app/controls.h"
 #include "app/hex_entry.h"
+#include "app/listen_worker.h"
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 #include "link/link_constants.h"
@@ -77,6 +81,9 @@ void CDebugDlg::CreateControls() {
     sendGroup_ = NamedControl(new QGroupBox(this), "1074");
     input_ = NamedControl(new QLineEdit(sendGroup_), "1069");
     MakeHexEntryField(input_);
+    // Hex digits as typed: an input method would turn them into full-width characters or hold
+    // them in a pre-edit area.
+    input_->setAttribute(Qt::WA_InputMethodEnabled, false);
     sendButton_ = NamedControl(new QPushButton(sendGroup_), "1070");
     auto* sendRow = new QHBoxLayout(sendGroup_);
     sendRow->addWidget(input_, 1);
@@ -116,11 +123,48 @@ void CDebugDlg::ApplyTexts(UiLanguage language) {
     trace_->setAccessibleName(Pick(texts::kTraceName, language));
 }
 
-void CDebugDlg::SendData() {
+bool CDebugDlg::StopWorkerForSend() {
     CTarselDemoDlg& main = *MainWindow();
     // The reply is the console's to read: a worker left running (a connect while this tab was
     // in front starts one) would take it. Like selecting this tab, the send leaves it stopped.
-    if (main.IsReaderOpen()) main.StopListenWorker();
+    if (main.IsListenWorkerRunning()) {
+        main.StopListenWorker();
+        // The stop hands over what the worker read before it, and a swipe or touch among that
+        // brings its own page to the front. The user now looks at that page, not at a send:
+        // the worker goes on listening there, and nothing is sent.
+        if (main.TabControl()->currentIndex() != kTabConsole) {
+            main.StartListenWorker();
+            return false;
+        }
+    }
+    // A worker that missed its stop is still reading from the reader; the console reading
+    // beside it would lose the reply to it, or take its frames for the reply.
+    if (ListenWorker::LiveThreadCount() > 0) {
+        main.ReportFailureWithBox(Pick(texts::kWorkerStillReading, main.GetUiLanguage()));
+        return false;
+    }
+    return true;
+}
+
+void CDebugDlg::AnnounceLongSend(std::size_t byteCount) {
+    CTarselDemoDlg& main = *MainWindow();
+    const DeviceHandle& handle = main.GetDeviceHandle();
+    if (!handle) return;
+    const std::optional<HidCaps> caps = handle->Capabilities();
+    if (!caps || caps->outputReportLength < 2) return;
+    const std::size_t perReport = static_cast<std::size_t>(caps->outputReportLength) - 1;
+    const std::size_t reports = (byteCount + perReport - 1) / perReport;
+    // Each report is followed by the reader's pause; the writes themselves take next to nothing.
+    const auto duration = link::kPauseAfterWrite * static_cast<long long>(reports);
+    if (duration <= kLongExchange) return;
+    const long long seconds = (duration.count() + 500) / 1000;
+    main.SetStatusText(
+        Pick(texts::kSendingLong, main.GetUiLanguage()).arg(reports).arg(seconds));
+}
+
+void CDebugDlg::SendData() {
+    CTarselDemoDlg& main = *MainWindow();
+    if (!StopWorkerForSend()) return;
 
     const UiLanguage language = main.GetUiLanguage();
     Dialogs& dialogs = main.GetDialogs();
@@ -154,6 +198,7 @@ void CDebugDlg::SendData() {
     }
 
     const DeviceHandle handle = main.GetDeviceHandle();
+    AnnounceLongSend(input.bytes.size());
     if (RunBlockingExchange([&] { return HidRawSend(handle, input.bytes, sleep_); }) != RESULT_OK) {
         main.ReportFailureWithBox(Pick(texts::kSendFailed, language));
         return;
@@ -162,17 +207,34 @@ void CDebugDlg::SendData() {
     main.ShowSuccess(Pick(texts::kSent, language));
     AppendTrace(kSentDirection, input.bytes);
 
+    // A reply that goes on says so once it has taken longer than a moment: how long it takes is
+    // the reader's doing, so it cannot be told beforehand.
+    const auto receiveStart = std::chrono::steady_clock::now();
+    long long secondsShown = 0;
+    const link::Sleeper pauseAndTell = [&](std::chrono::milliseconds pause) {
+        sleep_(pause);
+        const auto elapsed = std::chrono::steady_clock::now() - receiveStart;
+        if (elapsed <= kLongExchange) return;
+        const long long seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+        if (seconds == secondsShown) return;
+        secondsShown = seconds;
+        main.SetStatusText(Pick(texts::kReceivingLong, language).arg(seconds));
+    };
+
     // The whole reassembly buffer, so nothing the receive joined is dropped here.
     std::array<std::uint8_t, link::kReassemblyBufferSize> reply{};
     int length = 0;
-    if (RunBlockingExchange([&] { return HidRawReceive(handle, reply, length, sleep_); }) !=
-        RESULT_OK) {
+    bool stoppedFull = false;
+    if (RunBlockingExchange([&] {
+            return HidRawReceive(handle, reply, length, pauseAndTell, &stoppedFull);
+        }) != RESULT_OK) {
         main.ReportFailureWithBox(Pick(texts::kReceiveFailed, language));
         return;
     }
     const std::size_t received = static_cast<std::size_t>(length);
-    if (received == reply.size()) {
-        main.ShowSuccess(Pick(texts::kReceivedCut, language).arg(received));
+    if (stoppedFull) {
+        main.ShowSuccess(Pick(texts::kReceivedStopped, language).arg(received));
     } else {
         main.ShowSuccess(Pick(texts::kReceived, language));
     }
@@ -224,9 +286,11 @@ void CDebugDlg::SaveData() {
     QString content = trace_->toPlainText();
     content.replace(u'\n', QStringLiteral("\r\n"));
     const QByteArray bytes = content.toUtf8();
-    QFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                       file.write(bytes) == bytes.size() && file.flush();
+    // Written beside the chosen file and put in its place only when complete: a save that fails
+    // halfway (a full disk, say) leaves the file that was there as it was.
+    QSaveFile file(path);
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!saved) {
         // Said out loud: a silent failure would lose the trace while the user thinks it safe.
         main.ReportFailureWithBox(Pick(texts::kSaveFailed, main.GetUiLanguage())

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,8 @@ namespace tarsel {
 
 // The most bytes one send takes.
 inline constexpr std::size_t kConsoleSendBufferSize = 2048;
+// A send or receive that takes longer than this says so on the status line.
+inline constexpr std::chrono::milliseconds kLongExchange{2000};
 // The most bytes one trace line shows ("TX: " plus three characters per byte fills the line
 // buffer the trace file format was made with); a longer block goes on several lines.
 inline constexpr std::size_t kTraceBytesPerLine = 339;
@@ -29,7 +32,8 @@ inline constexpr std::size_t kTraceBytesPerLine = 339;
 //
 // The console reads the reader's replies itself, so the listening worker must not run beside
 // it: a send stops the worker (a connect while this tab is in front starts it) and, as selecting
-// this tab does, leaves it stopped.
+// this tab does, leaves it stopped. When the stop brings a swipe's or touch's page to the front,
+// the send is dropped and the worker listens on; when the stop times out, the send is refused.
 class CDebugDlg : public CPage {
     Q_OBJECT
 
@@ -58,6 +62,13 @@ class CDebugDlg : public CPage {
     void SendData();
     void SaveData();
     void ClearData();
+
+    // Stops the listening worker before a send. False when nothing may be sent: what the stop
+    // handed over brought another page to the front (the worker is started again), or a worker
+    // that missed its stop still reads (reported).
+    bool StopWorkerForSend();
+    // Says on the status line how long a send of byteCount bytes will take, when that is long.
+    void AnnounceLongSend(std::size_t byteCount);
 
     // Adds "TX: " or "RX: " lines for a block of bytes to the trace and shows the last line.
     void AppendTrace(const char* direction, std::span<const std::uint8_t> block);

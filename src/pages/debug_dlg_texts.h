@@ -44,11 +44,24 @@ inline constexpr BilingualText kTooManyBytes = {
     "输入了%1个字节，一次最多发送%2个字节。未发送任何数据，请分多次发送。",
     "%1 bytes were typed, but at most %2 bytes can be sent at once. Nothing was sent; send the "
     "data in several parts."};
-// %1 is the number of bytes received.
-inline constexpr BilingualText kReceivedCut = {
-    "接收HID成功，但回复已截断：只接收了前%1个字节，其余数据未读取。",
-    "Receive hid data: the reply was cut after %1 bytes, the most the console takes; the rest was "
+// %1 is the number of bytes received. The receive stops when one more report would not fit;
+// whether the reader had more to say cannot be known without reading it.
+inline constexpr BilingualText kReceivedStopped = {
+    "接收HID数据：已接收%1个字节（控制台一次最多接收这么多）后停止；其后的数据未读取。",
+    "Receive hid data: stopped after %1 bytes, the most the console takes; anything further was "
     "not read."};
+// The stop of the listening worker timed out: its thread may still read from the reader.
+inline constexpr BilingualText kWorkerStillReading = {
+    "监听线程未能及时停止，仍可能在读取读卡器的数据，回复将无法区分。未发送任何数据，请稍后重试。",
+    "The listening worker did not stop in time and may still be reading from the reader, so its "
+    "reply could not be told apart. Nothing was sent; try again in a moment."};
+// Announced before a send that takes longer than a moment; %1 reports, about %2 seconds.
+inline constexpr BilingualText kSendingLong = {"正在发送%1个报告，约需%2秒",
+                                               "sending %1 reports, about %2 s"};
+// Shown while a receive has gone on longer than a moment; %1 is the seconds so far.
+inline constexpr BilingualText kReceivingLong = {
+    "正在接收，已用%1秒；读卡器静默1秒后结束",
+    "receiving, %1 s so far; it ends when the reader is silent for 1 s"};
 // %1 is the file, %2 the system's reason.
 inline constexpr BilingualText kSaveFailed = {
     "无法保存到文件 %1：%2。请选择其他文件夹或文件名后重试。",

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <string>
 #include <string_view>
@@ -49,6 +50,29 @@ QString FourHexDigits(std::uint16_t id) {
     return QString::asprintf("%04X", static_cast<unsigned>(id));
 }
 
+// One line of the path list: the path, then what the system says the interface is, so that two
+// interfaces of one reader can be told apart.
+QString DeviceLine(const std::string& path, const HidInterfaceInfo& info, UiLanguage language) {
+    QStringList parts;
+    if (info.vendorId && info.productId) {
+        parts << Pick(texts::kUsbIds, language)
+                     .arg(FourHexDigits(*info.vendorId), FourHexDigits(*info.productId));
+    }
+    if (info.interfaceNumber) {
+        parts << Pick(texts::kInterfaceNumber, language).arg(*info.interfaceNumber);
+    }
+    // The device's own words, whatever they hold.
+    if (!info.productName.empty()) parts << QString::fromStdString(info.productName);
+    if (info.keyboardOrMouse) {
+        parts << Pick(*info.keyboardOrMouse ? texts::kKeyboardInterface : texts::kNotKeyboard,
+                      language);
+    }
+    const QString shownPath = QString::fromStdString(path);
+    if (parts.isEmpty()) return shownPath;
+    return shownPath + QString::fromUtf8(texts::kLineSeparator) +
+           parts.join(Pick(texts::kPartSeparator, language));
+}
+
 }  // namespace
 
 CHidListDlg::CHidListDlg(CTarselDemoDlg& mainWindow)
@@ -66,6 +90,9 @@ void CHidListDlg::CreateControls() {
     auto* vendorIdLabel = new QLabel(QString::fromLatin1(texts::kVendorIdLabel), this);
     productIdEdit_ = NamedControl(new QLineEdit(this), "1197");
     vendorIdEdit_ = NamedControl(new QLineEdit(this), "1198");
+    // Screen readers and automation find the edits by their labels.
+    productIdLabel->setBuddy(productIdEdit_);
+    vendorIdLabel->setBuddy(vendorIdEdit_);
     for (QLineEdit* edit : {productIdEdit_, vendorIdEdit_}) {
         edit->setAlignment(Qt::AlignCenter);
         MakeHexEntryField(edit);
@@ -94,7 +121,8 @@ void CHidListDlg::CreateControls() {
     layout->addLayout(buttons);
     resize(560, 320);
 
-    connect(allowEditing_, &QCheckBox::clicked, this, &CHidListDlg::AllowEditing);
+    // Assistive technology switches a check box with a toggle, which emits no click.
+    connect(allowEditing_, &QCheckBox::toggled, this, &CHidListDlg::AllowEditing);
     connect(rescanButton_, &QPushButton::clicked, this, &CHidListDlg::RescanDevices);
     connect(openButton_, &QPushButton::clicked, this, &CHidListDlg::OpenSelectedDevice);
 }
@@ -109,6 +137,7 @@ void CHidListDlg::OnInitDialog() {
     const UiLanguage language = mainWindow_->GetUiLanguage();
     ApplyCaptions(this, texts::kCaptions, language);
     setWindowTitle(Pick(texts::kWindowTitle, language));
+    pathList_->setAccessibleName(Pick(texts::kPathListName, language));
 
     RescanDevices();
 }
@@ -139,7 +168,11 @@ void CHidListDlg::RescanDevices() {
 
     const std::vector<std::string> paths = HidEnumDevices(scannedProductId_, scannedVendorId_);
     pathList_->clear();
-    for (const std::string& path : paths) pathList_->addItem(QString::fromStdString(path));
+    for (const std::string& path : paths) {
+        auto* line = new QListWidgetItem(DeviceLine(path, HidDescribeInterface(path), language));
+        line->setData(kPathRole, QString::fromStdString(path));
+        pathList_->addItem(line);
+    }
     if (pathList_->count() > 0) pathList_->setCurrentRow(0);
 }
 
@@ -156,7 +189,8 @@ void CHidListDlg::OpenSelectedDevice() {
         return;
     }
     // The outcome is reported by the main window; a failed open leaves the dialog open.
-    if (mainWindow_->OpenReaderPath(selected.front()->text().toStdString())) accept();
+    const QString path = selected.front()->data(kPathRole).toString();
+    if (mainWindow_->OpenReaderPath(path.toStdString())) accept();
 }
 
 }  // namespace tarsel

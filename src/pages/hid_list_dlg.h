@@ -25,6 +25,9 @@ class CHidListDlg final : public QDialog {
     static constexpr std::uint16_t kInitialVendorId = 0x0483;
     // Both ID edits take four hexadecimal digits.
     static constexpr int kIdDigits = 4;
+    // Each line of the path list shows the path and what the interface is; the path alone is
+    // kept under this item data role.
+    static constexpr int kPathRole = Qt::UserRole;
 
     // mainWindow is the dialog's parent and the owner of the reader it opens. The dialog is
     // initialised (and has scanned once) when this returns.

@@ -33,4 +33,16 @@ inline constexpr BilingualText kVendorIdLength = {
 inline constexpr BilingualText kNoSelection = {"请先选择对应的Hid的设备路径",
                                                "Please select hid Path at first!!!"};
 
+// The path list has no caption of its own.
+inline constexpr BilingualText kPathListName = {"Hid设备路径", "Hid device paths"};
+
+// What each listed interface is, after its path. %1:%2 are the vendor and product IDs, %1 in
+// kInterfaceNumber the USB interface number.
+inline constexpr char kLineSeparator[] = "  —  ";
+inline constexpr BilingualText kPartSeparator = {"，", ", "};
+inline constexpr BilingualText kUsbIds = {"USB %1:%2", "USB %1:%2"};
+inline constexpr BilingualText kInterfaceNumber = {"接口 %1", "interface %1"};
+inline constexpr BilingualText kKeyboardInterface = {"键盘或鼠标接口", "keyboard or mouse interface"};
+inline constexpr BilingualText kNotKeyboard = {"非键盘或鼠标接口", "not a keyboard or mouse"};
+
 }  // namespace tarsel::hid_list_texts

@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
@@ -14,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "app/clabel.h"
 #include "app/controls.h"
@@ -72,6 +76,54 @@ CLabel* ValueLabel(const char* id, const char* templateText, QWidget* parent) {
     return NamedControl(new CLabel(QString::fromLatin1(templateText), parent), id);
 }
 
+// The capture field. A reader types at the end of the text, whatever the mouse did to the caret;
+// and text that does not come key by key (a paste, a drop) is refused, since the keystroke step
+// sees a whole pasted swipe as one keystroke.
+class CaptureEdit final : public QTextEdit {
+  public:
+    using Refused = std::function<void()>;
+
+    CaptureEdit(QWidget* parent, Refused onRefused)
+        : QTextEdit(parent), onRefused_(std::move(onRefused)) {
+        setAcceptDrops(false);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (TypesText(*event)) KeepTypingAtEnd();
+        QTextEdit::keyPressEvent(event);
+    }
+
+    bool canInsertFromMimeData(const QMimeData*) const override { return false; }
+    void insertFromMimeData(const QMimeData*) override {
+        if (onRefused_) onRefused_();
+    }
+
+  private:
+    // A key that puts a character into the text (Enter included), as against one that moves
+    // the caret, deletes or is a shortcut.
+    static bool TypesText(const QKeyEvent& event) {
+        if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return true;
+        const QString text = event.text();
+        return !text.isEmpty() && text.front().isPrint();
+    }
+
+    // The whole text selected (as after a swipe, or with the field empty) is replaced by the
+    // next key, which starts the next swipe; the caret at the end appends. Anything else, the
+    // caret put inside the text by a click say, would insert the key there, where the keystroke
+    // step (which looks at the last character) never sees it: the caret goes to the end first.
+    void KeepTypingAtEnd() {
+        QTextCursor cursor = textCursor();
+        const int end = document()->characterCount() - 1;
+        if (cursor.selectionStart() == 0 && cursor.selectionEnd() == end) return;
+        if (!cursor.hasSelection() && cursor.position() == end) return;
+        cursor.movePosition(QTextCursor::End);
+        setTextCursor(cursor);
+    }
+
+    Refused onRefused_;
+};
+
 QString Number(std::int32_t value) {
     return QString::number(value);
 }
@@ -91,8 +143,11 @@ CHidTestDlg::CHidTestDlg(CTarselDemoDlg* mainWindow, QWidget* parent)
 void CHidTestDlg::CreateControls() {
     // Raw text: the capture field and its copy button.
     auto* captureGroup = NamedControl(new QGroupBox(this), "1210");
-    capture_ = NamedControl(new QTextEdit(captureGroup), "1206");
+    capture_ = NamedControl(new CaptureEdit(captureGroup, [this] { RefusePaste(); }), "1206");
     capture_->setAcceptRichText(false);
+    // Keys as typed: an input method (a Chinese one, say) would turn "%", "?" and ";" into
+    // full-width characters or hold letters in a pre-edit area, and no sentinel would match.
+    capture_->setAttribute(Qt::WA_InputMethodEnabled, false);
     // Nobody undoes a reader's keystrokes; the undo stack would only grow with every swipe.
     capture_->setUndoRedoEnabled(false);
     // Tab leaves the field (as it does in a dialog), so the buttons stay reachable by keyboard.
@@ -392,6 +447,10 @@ void CHidTestDlg::CopyToClipboard(const QTextEdit* source, const char* failureTe
                                                   MessageIcon::None, MessageButtons::Ok);
     }
     ReturnFocusToCapture();
+}
+
+void CHidTestDlg::RefusePaste() {
+    MainWindow()->SetStatusText(Pick(texts::kPasteRefused, MainWindow()->GetUiLanguage()));
 }
 
 void CHidTestDlg::SelectWholeCapture() {

@@ -56,6 +56,8 @@ class CHidTestDlg : public KeyboardTestPageBase {
     // Buttons 1232 and 1245 to 1247.
     void CopyToClipboard(const QTextEdit* source, const char* failureText);
 
+    // A paste or drop into the capture field was refused: the status line says why.
+    void RefusePaste();
     // Shows a track's text in its field.
     void ShowTrackText(std::size_t track);
     // Selects the capture field's whole text, so that the next keystroke replaces it, and scrolls

@@ -304,10 +304,9 @@ void CIBtnDlg::CreateControls() {
     QLabel* suffixCaption = label("1192");
     for (std::size_t i = 0; i < kTextRows.size(); ++i) {
         textFields_[i].edit = NamedControl(new QLineEdit(this), kTextRows[i].id);
+        // A field stands for the bytes read back into it for as long as it shows the text they
+        // were shown as (TextFieldBytes): a keystroke the byte limit refuses changes nothing.
         new Utf8ByteLimit(textFields_[i].edit, static_cast<qsizetype>(kIButtonTextMax));
-        // A field the user edits no longer stands for the bytes read back into it.
-        connect(textFields_[i].edit, &QLineEdit::textEdited, this,
-                [this, i] { textFields_[i].readBackBytes.reset(); });
     }
     prefixCaption->setBuddy(textFields_[kPrefix].edit);
     suffixCaption->setBuddy(textFields_[kSuffix].edit);
@@ -346,6 +345,10 @@ void CIBtnDlg::CreateControls() {
     QLabel* hexCaption = label("1195");
     numberLabel_ = NamedControl(new CLabel(this), "1196");
     numberLabel_->setAlignment(Qt::AlignCenter);
+    // A number can be up to 255 bytes long: it wraps within the page instead of widening the
+    // window, and a reader's bytes are never taken for markup.
+    numberLabel_->setTextFormat(Qt::PlainText);
+    numberLabel_->setWordWrap(true);
     numberLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     numberLabel_->setMinimumHeight(40);
     hexCaption->setBuddy(numberLabel_);
@@ -607,10 +610,10 @@ void CIBtnDlg::OnDetect() {
         std::array<std::uint8_t, kIdentificationTextSize> info{};
         const Result result =
             RunBlockingExchange([&] { return CMD_GET_READER_INFO(Handle(), info); });
-        // The reader's own text, shown as the status line shows it after a connect.
+        // Bytes from the reader: one Latin-1 character each, as every other reader text.
         const auto* text = reinterpret_cast<const char*>(info.data());
         Report(result, texts::kDetect,
-               QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, info.size()))));
+               QString::fromLatin1(text, static_cast<qsizetype>(strnlen(text, info.size()))));
     });
 }
 

@@ -49,7 +49,7 @@ class CIBtnDlg : public IButtonPageBase {
     IButtonParamBlock ParamBlockFromControls() const;
     // Shows a settings block in the controls as a read-back does, sending nothing and running no
     // handler. A text that is not UTF-8 shows replacement marks and goes back out byte for byte
-    // for as long as the user leaves its field alone.
+    // for as long as its field shows what it showed after the read-back.
     void ShowParamBlock(const IButtonParamBlock& block);
 
     // Settings profiles: the iButton block.
@@ -68,7 +68,7 @@ class CIBtnDlg : public IButtonPageBase {
     struct TextField {
         QLineEdit* edit = nullptr;
         // The bytes read back and the text they were shown as; used in place of the text while
-        // the field still shows exactly that and the user has not edited it since.
+        // the field still shows exactly that.
         std::optional<QByteArray> readBackBytes;
         QString readBackText;
     };

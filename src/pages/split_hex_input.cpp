@@ -1,5 +1,7 @@
 #include "pages/split_hex_input.h"
 
+#include <algorithm>
+
 #include "protocol/hex_text.h"
 
 namespace tarsel {
@@ -8,6 +10,16 @@ namespace {
 
 // The longest piece that is a byte: two hexadecimal digits.
 constexpr std::size_t kLongestBytePiece = 2;
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A piece is a byte when it is one or two hexadecimal digits. Anything else would go out as a
+// byte the user did not type: "G1" as 01, "Z" as 00, three digits as 00.
+bool IsBytePiece(std::string_view piece) {
+    return piece.size() <= kLongestBytePiece && std::all_of(piece.begin(), piece.end(), IsHexDigit);
+}
 
 }  // namespace
 
@@ -18,7 +30,7 @@ HexInput SplitHexInput(std::string_view text) {
         const std::size_t space = text.find(' ', position);
         const std::size_t end = space == std::string_view::npos ? text.size() : space;
         const std::string_view piece = text.substr(position, end - position);
-        if (piece.size() > kLongestBytePiece) {
+        if (!IsBytePiece(piece)) {
             input.refusedOffset = position;
             input.refusedLength = piece.size();
             input.bytes.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cancel_token.h"
+#include "platform/event_handle.h"
 
 namespace tarsel {
 
@@ -89,6 +90,20 @@ struct HidLocation {
     std::string serial;  // the USB device's serial number; empty when it has none
 };
 
+// What a present interface is, for a person choosing among several interfaces of one device.
+// Every part is optional: a host tells what the system knows.
+struct HidInterfaceInfo {
+    std::optional<std::uint16_t> vendorId;
+    std::optional<std::uint16_t> productId;
+    // The USB interface number (bInterfaceNumber); none for an interface not on USB.
+    std::optional<int> interfaceNumber;
+    // The product name the device gives (its USB product string); empty when it gives none.
+    std::string productName;
+    // Whether the interface serves a keyboard, keypad or mouse (a reader's keyboard-mode
+    // interface, say), as its report descriptor declares.
+    std::optional<bool> keyboardOrMouse;
+};
+
 enum class DeviceEventKind { Arrival, Removal };
 
 struct DeviceEvent {
@@ -112,9 +127,10 @@ public:
     // every open through.
     virtual OpenResult Open(const std::string& path) = 0;
 
-    // A descriptor that becomes readable when device events are pending (for poll() or a
-    // QSocketNotifier); -1 when this host reports no events.
-    virtual int EventDescriptor() = 0;
+    // Signalled while device events are pending: a descriptor for poll() or a QSocketNotifier on
+    // Linux, an event handle for WaitForSingleObject() or a QWinEventNotifier on Windows;
+    // kNoEventHandle when this host reports no events.
+    virtual EventHandle EventDescriptor() = 0;
 
     // Takes the pending device events, oldest first. Never blocks.
     virtual std::vector<DeviceEvent> TakeDeviceEvents() = 0;
@@ -132,6 +148,17 @@ public:
     virtual std::optional<HidLocation> PeekLocation(const std::string& path) {
         static_cast<void>(path);
         return std::nullopt;
+    }
+
+    // What a present interface is, read without opening it. This default knows the IDs only
+    // (from PeekAttributes); hosts that can tell more override it.
+    virtual HidInterfaceInfo DescribeInterface(const std::string& path) {
+        HidInterfaceInfo info;
+        if (const auto attributes = PeekAttributes(path)) {
+            info.vendorId = attributes->vendorId;
+            info.productId = attributes->productId;
+        }
+        return info;
     }
 };
 

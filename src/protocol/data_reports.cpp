@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "link/data_frame_sink.h"
 #include "link/link_constants.h"
 #include "link/report_io.h"
 #include "protocol/command_codes.h"
@@ -15,6 +16,11 @@ namespace {
 // Three tracks of at most 255 bytes each, with their headers, end before offset
 // 10 + 3 * 255 = 775, well inside the payload work area.
 static_assert(10 + 3 * 255 <= kPayloadWorkAreaSize);
+
+// The exchange hands on the frames the readers below take apart.
+static_assert(code::FRAME_SWIPE == link::kSwipeFrameCode);
+static_assert(code::FRAME_IBUTTON == link::kIButtonFrameCode);
+static_assert(kReplyPayloadOffset == link::kDataFrameHeaderSize);
 
 // Payload offsets of a swipe.
 constexpr std::size_t kSwipeDecodeFlags = 0;
@@ -57,7 +63,7 @@ Result ReadUnsolicitedFrame(const DeviceHandle& handle, std::uint8_t frameCode, 
 }
 
 // Takes a whole swipe frame (header included) apart.
-SwipeReport SwipeFromFrame(const std::vector<std::uint8_t>& frame) {
+SwipeReport SwipeFromFrame(std::span<const std::uint8_t> frame) {
     // A payload longer than the work area (the reassembly buffer allows 2020 bytes) is cut: no
     // track can reach beyond the work area anyway.
     std::array<std::uint8_t, kPayloadWorkAreaSize> work{};
@@ -86,7 +92,7 @@ SwipeReport SwipeFromFrame(const std::vector<std::uint8_t>& frame) {
 }
 
 // Takes a whole iButton frame (header included) apart.
-IButtonReport IButtonFromFrame(const std::vector<std::uint8_t>& frame) {
+IButtonReport IButtonFromFrame(std::span<const std::uint8_t> frame) {
     // A payload longer than the data buffer is cut to it, and count says how much was kept, so
     // count and data always agree (a 256-byte payload does not become an empty item).
     IButtonReport item;
@@ -120,12 +126,9 @@ Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report, Canc
     return RESULT_OK;
 }
 
-Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel,
-                      const link::Sleeper& sleep) {
-    if (!handle || !report) return RESULT_INVALID;
-    std::vector<std::uint8_t> frame;
-    const Result read = ReadWholeFrame(handle, cancel, sleep, frame);
-    if (read != RESULT_OK) return read;
+Result DataReportFromFrame(std::span<const std::uint8_t> frame, DataReport* report) {
+    if (!report) return RESULT_INVALID;
+    if (frame.size() < kReplyPayloadOffset) return RESULT_FAILED;
     switch (frame[kReplyCodeOffset]) {
         case code::FRAME_SWIPE:
             *report = SwipeFromFrame(frame);
@@ -136,6 +139,15 @@ Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToke
         default:
             return RESULT_FAILED;
     }
+}
+
+Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel,
+                      const link::Sleeper& sleep) {
+    if (!handle || !report) return RESULT_INVALID;
+    std::vector<std::uint8_t> frame;
+    const Result read = ReadWholeFrame(handle, cancel, sleep, frame);
+    if (read != RESULT_OK) return read;
+    return DataReportFromFrame(frame, report);
 }
 
 }  // namespace tarsel

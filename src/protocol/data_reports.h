@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <variant>
 
 #include "link/result.h"
@@ -63,10 +64,16 @@ Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report,
                          CancelToken* cancel = nullptr, const link::Sleeper& sleep = link::SleepFor);
 
 // Either kind of unsolicited frame from one wait, told apart by its frame code alone ("A" a
-// swipe, "a" an iButton item); a frame with any other code is dropped (RESULT_FAILED). For a
-// reader of both kinds that is not bound to the swipe-first order above, in which an accepted
-// ("Y") iButton frame passes for a swipe and a refused one is lost.
+// swipe, "a" an iButton item, whatever its status byte); a frame with any other code is dropped
+// (RESULT_FAILED). The listening worker and tarselctl listen read with this: the readers above,
+// taken in turn, let an accepted ("Y") iButton frame pass for a swipe and lose a refused one.
 using DataReport = std::variant<SwipeReport, IButtonReport>;
+
+// Takes one whole frame (length field, code, status, payload) apart by the same rule. report must
+// be given and is written only on RESULT_OK; a frame shorter than its header or of another code
+// is RESULT_FAILED.
+Result DataReportFromFrame(std::span<const std::uint8_t> frame, DataReport* report);
+
 Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel = nullptr,
                       const link::Sleeper& sleep = link::SleepFor);
 

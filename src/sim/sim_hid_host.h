@@ -42,11 +42,17 @@ public:
 
     std::vector<std::string> EnumeratePaths() override;
     OpenResult Open(const std::string& path) override;
-    int EventDescriptor() override;
+    EventHandle EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // The table's IDs of a plugged-in interface, openable or not.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
     std::optional<HidLocation> PeekLocation(const std::string& path) override;
+    // The IDs, the interface's place among those added with the same IDs as its interface
+    // number, kProductName, and no keyboard.
+    HidInterfaceInfo DescribeInterface(const std::string& path) override;
+
+    // The product name every virtual interface gives.
+    static constexpr char kProductName[] = "Virtual card reader";
 
 private:
     struct Interface {
@@ -71,7 +77,7 @@ private:
     std::vector<Interface> interfaces_;
     std::vector<DeviceEvent> events_;
     std::shared_ptr<std::atomic<int>> openPorts_;
-    int eventFd_ = -1;
+    EventFlag pending_;  // raised while events_ holds events
 };
 
 }  // namespace tarsel::sim

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -59,7 +60,8 @@ class HidListTest : public MainWindowTest {
         Paths paths;
         const auto* list = In<QListWidget>(dialog, "1199");
         for (int row = 0; row < list->count(); ++row) {
-            paths.push_back(list->item(row)->text().toStdString());
+            paths.push_back(
+                list->item(row)->data(CHidListDlg::kPathRole).toString().toStdString());
         }
         return paths;
     }
@@ -170,6 +172,90 @@ TEST_F(HidListTest, TakesTheLanguageOfTheMainWindowAndTheCheckBoxAllowsEditing) 
     Click(*dialog, "1202");
     EXPECT_FALSE(productId->isEnabled());
     EXPECT_FALSE(vendorId->isEnabled());
+}
+
+TEST_F(HidListTest, TheCheckBoxActsOnAToggleAsAssistiveToolsMakeIt) {
+    const auto dialog = ShowDialog();
+    auto* allow = In<QCheckBox>(*dialog, "1202");
+    // A toggle, as an accessibility tool or the keyboard makes it: no click.
+    allow->setChecked(true);
+    EXPECT_TRUE(In<QLineEdit>(*dialog, "1197")->isEnabled());
+    EXPECT_TRUE(In<QLineEdit>(*dialog, "1198")->isEnabled());
+    allow->toggle();
+    EXPECT_FALSE(In<QLineEdit>(*dialog, "1197")->isEnabled());
+    EXPECT_FALSE(In<QLineEdit>(*dialog, "1198")->isEnabled());
+}
+
+TEST_F(HidListTest, TheEditsHaveTheirLabelsAsBuddiesAndTheListHasAName) {
+    const auto dialog = ShowDialog();
+    std::map<QString, QWidget*> buddies;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) buddies[label->text()] = label->buddy();
+    EXPECT_EQ(buddies["ProductId(HEX)"], In<QLineEdit>(*dialog, "1197"));
+    EXPECT_EQ(buddies["VendorId(HEX)"], In<QLineEdit>(*dialog, "1198"));
+    EXPECT_EQ(In<QListWidget>(*dialog, "1199")->accessibleName(), "Hid device paths");
+
+    QTest::mouseClick(Control("1027"), Qt::LeftButton);
+    const auto chinese = ShowDialog();
+    EXPECT_EQ(In<QListWidget>(*chinese, "1199")->accessibleName(), U("Hid设备路径"));
+}
+
+struct LineCase {
+    const char* name;
+    const char* radio;
+    std::vector<const char*> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineTest : public HidListTest, public ::testing::WithParamInterface<LineCase> {};
+
+// Two interfaces of one reader differ in their path only; each line also says what it is.
+TEST_P(LineTest, EachLineShowsThePathAndWhatTheInterfaceIs) {
+    const LineCase& c = GetParam();
+    QTest::mouseClick(Control(c.radio), Qt::LeftButton);
+    Plug("sim:d", 0x0483, 0x572B);
+    Plug("sim:other", 0x5131, 0x2007);
+    Plug("sim:c", 0x0483, 0x572B);
+    const auto dialog = ShowDialog();
+    const auto* list = In<QListWidget>(*dialog, "1199");
+    ASSERT_EQ(static_cast<std::size_t>(list->count()), c.lines.size());
+    for (int row = 0; row < list->count(); ++row) {
+        EXPECT_EQ(list->item(row)->text(), U(c.lines[static_cast<std::size_t>(row)])) << row;
+    }
+    // The path alone is what opens.
+    In<QListWidget>(*dialog, "1199")->setCurrentRow(1);
+    Click(*dialog, "1201");
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(sim_->Reader("sim:c")->ReceivedFrames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LineTest,
+    ::testing::Values(
+        LineCase{"English",
+                 "1028",
+                 {"sim:d  —  USB 0483:572B, interface 0, Virtual card reader, not a keyboard or "
+                  "mouse",
+                  "sim:c  —  USB 0483:572B, interface 1, Virtual card reader, not a keyboard or "
+                  "mouse"}},
+        LineCase{"Chinese",
+                 "1027",
+                 {"sim:d  —  USB 0483:572B，接口 0，Virtual card reader，非键盘或鼠标接口",
+                  "sim:c  —  USB 0483:572B，接口 1，Virtual card reader，非键盘或鼠标接口"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(HidListTest, TheVersionTextAfterAnOpenIsShownByteForByte) {
+    Plug("sim:c", 0x0483, 0x572B);
+    // A byte above 0x7F that is no UTF-8, and text that would be markup to a rich-text label.
+    sim_->Reader("sim:c")->SetReaderInfoText("R\xE9v <b>2</b> \xFF");
+    const auto dialog = ShowDialog();
+    Click(*dialog, "1201");
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(window_->StatusLine()->text(), QString::fromLatin1("R\xE9v <b>2</b> \xFF"));
+    EXPECT_EQ(window_->StatusLine()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window_->StatusLine()->TextColour(), 0xC80000u);
 }
 
 struct RescanCase {

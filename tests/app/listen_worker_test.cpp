@@ -50,12 +50,10 @@ class ListenTest : public MainWindowTest {
         return static_cast<RecordingIButtonPage*>(window_->IButtonPage());
     }
 
-    // Sends frame once the worker waits in the iButton step of its pass, which begins with report
-    // read number iButtonRead (2 for the first pass of a new worker: the swipe step's wait is read
-    // 1). The next pass's iButton step begins with read iButtonRead + 2.
-    void SendDuringIButtonStep(const Bytes& frame, int iButtonRead) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() >= iButtonRead; }, kWaitMs));
-        ASSERT_EQ(host_->ReadsStarted(), iButtonRead);
+    // Sends frame once the worker's wait for the next data frame has begun.
+    void SendDuringTheWait(const Bytes& frame) {
+        const int readsBefore = host_->ReadsStarted();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() > readsBefore; }, kWaitMs));
         reader_->SendFrame(frame);
     }
 };
@@ -99,7 +97,7 @@ TEST_P(DispatchTest, IButtonItemsBringTheIButtonPageForward) {
     window_->ShowFailure(QStringLiteral("before"));
     ASSERT_TRUE(window_->StartListenWorker());
 
-    SendDuringIButtonStep(kRemovalFrame, 2);
+    SendDuringTheWait(kRemovalFrame);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->currentIndex() == kTabIButton; }, kWaitMs));
     EXPECT_THAT(VisiblePages(), ElementsAre(window_->IButtonPage()));
     EXPECT_EQ(window_->StatusLine()->text(), U(GetParam().removalText));
@@ -108,7 +106,7 @@ TEST_P(DispatchTest, IButtonItemsBringTheIButtonPageForward) {
 
     // Two bytes "11" are a number, not a removal notice.
     Tabs()->setCurrentIndex(kTabMsrSettings);
-    SendDuringIButtonStep(kNumberFrame, 4);
+    SendDuringTheWait(kNumberFrame);
     ASSERT_TRUE(QTest::qWaitFor([&] { return IButtonPage()->numbers.size() == 1u; }, kWaitMs));
     EXPECT_EQ(Tabs()->currentIndex(), kTabIButton);
     EXPECT_THAT(IButtonPage()->numbers.back(), ElementsAre(0x31, 0x31));
@@ -223,6 +221,142 @@ TEST_F(ListenTest, InterlockRestartsOnEveryWayOutAndOnlyWithAReader) {
         EXPECT_TRUE(window_->IsListenWorkerRunning()) << leaveEarly;
         EXPECT_EQ(ListenWorker::LiveThreadCount(), 1);
     }
+}
+
+// --- Every frame to its own page, once, whenever it comes ---------------------------------------
+
+// A touch whose status is not "Y" (the reader's business) and two replies of other codes: a late
+// "Set speed" reply and a version reply.
+const Bytes kNumberOtherStatus = {0x00, 0x05, 0x61, 0x4E, 0x41, 0x42, 0x43};
+const Bytes kLateSetSpeedReply = {0x00, 0x02, 0x36, 0x59};
+const Bytes kLateVersionReply = {0x00, 0x06, 0x30, 0x59, 0x56, 0x31, 0x2E, 0x30};
+
+enum class Moment {
+    BeforeTheWorker,  // waiting on the reader when the worker starts
+    MidWait,          // half-way through the worker's wait
+    LateInTheWait,    // close to the end of the wait, or just after it gave up
+};
+
+struct RoutingCase {
+    const char* name;
+    Bytes frame;
+    std::size_t swipes;
+    std::vector<Bytes> numbers;
+    int tab;
+    const char* status;
+};
+
+TEST_F(ListenTest, EachFrameReachesItsOwnPageOnceWheneverItArrives) {
+    const RoutingCase cases[] = {
+        {"a swipe", kSwipeFrame, 1, {}, kTabSwipeTest, "read magcard successfully!!!"},
+        {"a touch with status Y", kNumberFrame, 0, {{0x31, 0x31}}, kTabIButton, "before"},
+        {"a touch with status N", kNumberOtherStatus, 0, {{0x41, 0x42, 0x43}}, kTabIButton,
+         "before"},
+        {"a removal notice", kRemovalFrame, 0, {}, kTabIButton, "iButton has been detach!!"},
+        {"a late reply", kLateSetSpeedReply, 0, {}, kTabMsrSettings, "before"},
+        {"a late version reply", kLateVersionReply, 0, {}, kTabMsrSettings, "before"},
+    };
+    const std::pair<Moment, int> moments[] = {
+        {Moment::BeforeTheWorker, 0}, {Moment::MidWait, 700}, {Moment::LateInTheWait, 1450}};
+    OpenReader();
+    for (const auto& [moment, delayMs] : moments) {
+        for (const RoutingCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " after " << delayMs << " ms");
+            window_->StopListenWorker();
+            Tabs()->setCurrentIndex(kTabMsrSettings);
+            window_->ShowSuccess(QStringLiteral("before"));
+            SwipePage()->swipes.clear();
+            IButtonPage()->numbers.clear();
+
+            const int readsBefore = host_->ReadsStarted();
+            if (moment == Moment::BeforeTheWorker) reader_->SendFrame(c.frame);
+            ASSERT_TRUE(window_->StartListenWorker());
+            if (moment != Moment::BeforeTheWorker) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() > readsBefore; },
+                                            kWaitMs));
+                QTest::qWait(delayMs);
+                reader_->SendFrame(c.frame);
+            }
+            // Every report taken, and the worker waiting again: whatever it read is posted.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return reader_->PendingInputReports() == 0; }, kWaitMs));
+            const int readsAfterFrame = host_->ReadsStarted();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() > readsAfterFrame; },
+                                        kWaitMs));
+            QTest::qWait(50);
+
+            EXPECT_EQ(SwipePage()->swipes.size(), c.swipes);
+            if (c.swipes == 1) ExpectTheSwipe(SwipePage()->swipes.back());
+            EXPECT_EQ(IButtonPage()->numbers, c.numbers);
+            EXPECT_EQ(Tabs()->currentIndex(), c.tab);
+            EXPECT_EQ(window_->StatusLine()->text(), QString::fromUtf8(c.status));
+            EXPECT_EQ(window_->StatusLine()->TextColour(), 0xC80000u);
+        }
+    }
+}
+
+// --- Commands take only their replies ------------------------------------------------------------
+
+TEST_F(ListenTest, DataWaitingBeforeACommandIsShownOnceAfterItsSection) {
+    OpenReader();
+    // The console tab stops the worker; a swipe and a touch made there wait on the reader.
+    Tabs()->setCurrentIndex(kTabConsole);
+    ASSERT_FALSE(window_->IsListenWorkerRunning());
+    reader_->SendFrame(kSwipeFrame);
+    reader_->SendFrame(kNumberFrame);
+    Tabs()->setCurrentIndex(kTabMsrSettings);
+
+    Result result = RESULT_FAILED;
+    RunWithWorkerStopped(*window_, [&] {
+        result = CMD_SET_SPEED(window_->GetDeviceHandle(), 2);
+        // Nothing met by the command is shown inside its section.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SwipePage()->swipes.size(), 0u);
+        EXPECT_EQ(IButtonPage()->numbers.size(), 0u);
+        window_->ReportOutcome(result, {"", "Set transfer speed  successfully!!!"},
+                               {"", "Set transfer speed failed!!!"}, FailureReport::BoxThenStatusLine);
+    });
+    EXPECT_EQ(result, RESULT_OK);
+    EXPECT_EQ(reader_->Msr().speedIndex, 2);
+    EXPECT_TRUE(dialogs_->Calls().empty());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IButtonPage()->numbers.size() == 1u; }, kWaitMs));
+    ASSERT_EQ(SwipePage()->swipes.size(), 1u);
+    ExpectTheSwipe(SwipePage()->swipes.back());
+    EXPECT_THAT(IButtonPage()->numbers.back(), ElementsAre(0x31, 0x31));
+    // The command's own reply never reaches a page, and nothing comes twice.
+    const int reads = host_->ReadsStarted();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() > reads; }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(SwipePage()->swipes.size(), 1u);
+    EXPECT_EQ(IButtonPage()->numbers.size(), 1u);
+}
+
+TEST_F(ListenTest, DataArrivingDuringAFailureBoxWaitsForTheWorker) {
+    OpenReader();
+    ASSERT_TRUE(window_->StartListenWorker());
+    // A swipe waits when the command starts; the reader refuses the command; a touch comes while
+    // the failure box is open.
+    window_->StopListenWorker();
+    reader_->SendFrame(kSwipeFrame);
+    reader_->SetReplyStatus('N');
+    std::size_t shownDuringTheBox = 99;
+    dialogs_->WhileOpen([&] {
+        reader_->SendFrame(kNumberFrame);
+        QCoreApplication::processEvents();
+        shownDuringTheBox = SwipePage()->swipes.size() + IButtonPage()->numbers.size();
+    });
+    RunWithWorkerStopped(*window_, [&] {
+        const Result result = CMD_SET_SPEED(window_->GetDeviceHandle(), 2);
+        window_->ReportOutcome(result, {"", "ok"}, {"", "Set transfer speed failed!!!"},
+                               FailureReport::BoxThenStatusLine);
+    });
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    EXPECT_FALSE(dialogs_->Calls()[0].workerRunning);
+    EXPECT_EQ(shownDuringTheBox, 0u);
+    EXPECT_EQ(window_->StatusLine()->text(), "Set transfer speed failed!!!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IButtonPage()->numbers.size() == 1u; }, kWaitMs));
+    EXPECT_EQ(SwipePage()->swipes.size(), 1u);
 }
 
 // --- A worker that misses its stop ---------------------------------------------------------------

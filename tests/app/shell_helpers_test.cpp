@@ -170,13 +170,13 @@ TEST_F(FewTabsTest, DataSelectsItsTabWhenItIsTheLast) {
     Tabs()->setCurrentIndex(kTabMsrSettings);
     ASSERT_TRUE(window_->StartListenWorker());
 
-    // A removal notice, sent while the first pass waits in its iButton half (read 2).
+    // A removal notice, sent once the worker waits (from read 2 on, some way into its waits).
     ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() >= 2; }, kWaitMs));
     const std::vector<std::uint8_t> removal = {0x00, 0x03, 0x61, 0x59, 0x31};
     reader_->SendFrame(removal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->currentIndex() == kTabIButton; }, kWaitMs));
 
-    // A swipe, sent while the next pass waits in its swipe half (read 3).
+    // A swipe, sent while a later pass waits (read 3).
     Tabs()->removeTab(kTabIButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() >= 3; }, kWaitMs));
     const std::vector<std::uint8_t> swipe = {0x00, 0x0F, 0x41, 0x59, 0x81, 0x00, 0x00, 0x00, 0x59,

@@ -833,7 +833,7 @@ TEST_F(TarselctlTest, DiffAndSkippedApplyGiveJsonObjects) {
               R"({"reader":"sim:a","outcome":"failed","differences":[],)"
               R"j("error":"reading the MSR settings failed (no answer, or refused)"})j"
               "\n");
-    EXPECT_EQ(err_.str(), "tarselctl: sim:a: reading the MSR settings failed (no answer, or refused)\n");
+    EXPECT_EQ(err_.str(), "");
 }
 
 // diff only reads, but its reads are exchanges like any other: an interrupt stops it between them.

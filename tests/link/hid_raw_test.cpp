@@ -118,12 +118,15 @@ struct FloodCase {
     int expectedReads;
 };
 
-TEST_F(HidRawTest, ReaderThatNeverFallsSilentStopsWhenTheBufferIsFull) {
+TEST_F(HidRawTest, AReceiveThatRunsOutOfRoomStopsAtAWholeReportAndLeavesTheRestQueued) {
     const std::vector<FloodCase> cases = {
         {"9-byte reports fill 2024 bytes after 253 reports", kShortReports, 2024, 2024, 253},
-        {"65-byte reports: the 32nd report fills the buffer", kLongReports, 2024, 2024, 32},
+        // 31 reports make 1984 bytes; the 32nd would fit only 40 of its 64.
+        {"65-byte reports: 31 whole reports, the 32nd stays queued", kLongReports, 2024, 1984,
+         31},
         {"a larger buffer still takes at most 2024 bytes", kShortReports, 4096, 2024, 253},
-        {"a small buffer stops the receive early", kShortReports, 10, 10, 2},
+        {"a buffer of 10 bytes takes one 9-byte report", kShortReports, 10, 8, 1},
+        {"a buffer smaller than one report takes none", kLongReports, 63, 0, 0},
     };
     for (const FloodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,13 +139,70 @@ TEST_F(HidRawTest, ReaderThatNeverFallsSilentStopsWhenTheBufferIsFull) {
         }
         Bytes target(c.bufferSize + 16, 0xEE);
         const std::span<std::uint8_t> offered(target.data(), c.bufferSize);
-        ASSERT_EQ(HidRawReceive(handle, offered, length, [](milliseconds) {}), RESULT_OK);
+        bool full = false;
+        ASSERT_EQ(HidRawReceive(handle, offered, length, [](milliseconds) {}, &full), RESULT_OK);
+        EXPECT_TRUE(full);
         EXPECT_EQ(length, c.expectedLength);
         EXPECT_EQ(scripted->ReadCount(), c.expectedReads);
-        // The last joined byte comes from the last report read; nothing lands past the length.
-        EXPECT_EQ(target[static_cast<std::size_t>(length) - 1], c.expectedReads - 1);
+        if (length > 0) {
+            // The last joined byte comes from the last report read.
+            EXPECT_EQ(target[static_cast<std::size_t>(length) - 1], c.expectedReads - 1);
+        }
         EXPECT_THAT(Bytes(target.begin() + length, target.end()), Each(0xEE));
+
+        // The report that did not fit is the next one read, whole.
+        Bytes next(2024, 0xEE);
+        bool nextFull = true;
+        ASSERT_EQ(HidRawReceive(handle, next, length, [](milliseconds) {}, &nextFull), RESULT_OK);
+        ASSERT_GE(length, static_cast<int>(reportLength - 1));
+        EXPECT_THAT(Bytes(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(reportLength - 1)),
+                    Each(static_cast<std::uint8_t>(c.expectedReads)));
     }
+}
+
+TEST_F(HidRawTest, AReplyThatEndsInSilenceIsNotCalledFull) {
+    MakeReader(kLongReports);
+    // 30 reports leave room for a 31st, so the silence after them ends the receive.
+    for (int i = 0; i < 30; ++i) scripted->QueueInput(Report({0x41}, 65));
+    bool full = true;
+    ASSERT_EQ(HidRawReceive(handle, buffer, length, [](milliseconds) {}, &full), RESULT_OK);
+    EXPECT_EQ(length, 30 * 64);
+    EXPECT_FALSE(full);
+    EXPECT_EQ(scripted->ReadCount(), 31) << "30 reports and the silent read";
+}
+
+TEST_F(HidRawTest, AShortReportBringsInNothingOfTheReportBeforeIt) {
+    MakeReader(kShortReports);
+    scripted->QueueInput({0x00, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18});
+    scripted->QueueInput({0x00, 0x07});
+    ASSERT_EQ(HidRawReceive(handle, buffer, length, [](milliseconds) {}), RESULT_OK);
+    ASSERT_EQ(length, 16);
+    EXPECT_THAT(Bytes(buffer.begin(), buffer.begin() + 16),
+                ElementsAreArray(Bytes{0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,  //
+                                       0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(HidRawTest, AReaderUnpluggedDuringTheReceiveFailsIt) {
+    MakeReader(kShortReports);
+    scripted->QueueInput(Report({0x00, 0x04, 0x50, 0x59, 0x41, 0x42}, 9));
+    int pausesTaken = 0;
+    // The reader goes away in the pause after its first report.
+    const Result result = HidRawReceive(handle, buffer, length, [&](milliseconds) {
+        if (++pausesTaken == 2) scripted->Vanish();
+    });
+    EXPECT_EQ(result, RESULT_FAILED);
+    EXPECT_EQ(length, -1) << "length untouched";
+    EXPECT_EQ(buffer[0], 0xEE) << "buffer untouched";
+}
+
+TEST_F(HidRawTest, ADeviceWithAnotherOutputReportLengthFailsTheSendAndWritesNothing) {
+    for (const int outputLength : {8, 17, 64, 66}) {
+        SCOPED_TRACE(outputLength);
+        MakeReader(HidCaps{9, outputLength, true});
+        EXPECT_EQ(HidRawSend(handle, Bytes{0x00, 0x01, 0x30}, RecordPauses()), RESULT_FAILED);
+        EXPECT_TRUE(scripted->Written().empty());
+    }
+    EXPECT_TRUE(pauses.empty());
 }
 
 TEST_F(HidRawTest, ReceiveRefusals) {

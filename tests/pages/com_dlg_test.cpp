@@ -31,6 +31,15 @@ QString U(const char* text) {
 const sim::Bytes kFactoryBlock = {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
                                   0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64};
 
+// The factory block with some bytes changed: {offset, value} pairs.
+sim::Bytes FactoryWith(std::initializer_list<std::pair<std::size_t, std::uint8_t>> changes) {
+    sim::Bytes block = kFactoryBlock;
+    for (const auto& [offset, value] : changes) block.at(offset) = value;
+    return block;
+}
+
+constexpr char kFilterBoundaryText[] = "Please input start char or start position ";
+
 // The six filter edits and check boxes, in filterBytes order.
 const char* const kBoundaryEdits[] = {"1060", "1062", "1061", "1072", "1075", "1081"};
 const char* const kBoundaryChecks[] = {"1083", "1084", "1085", "1086", "1087", "1088"};
@@ -69,6 +78,23 @@ class ComDlgTest : public MainWindowTest {
         ASSERT_NE(edit, nullptr) << id;
         edit->clear();
         QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    // One character as a keyboard or an input method hands it over, whatever its script.
+    void TypeCharacter(const char* id, const QString& character) const {
+        QLineEdit* edit = Edit(id);
+        ASSERT_NE(edit, nullptr) << id;
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, character, Qt::NoModifier);
+    }
+    // A read-back whose reply carries payload (the reader's own block stays as it is).
+    void ReadBackReply(const sim::Bytes& payload) const {
+        sim::Bytes frame = {0x00, static_cast<std::uint8_t>(payload.size() + 2), 0x40, 0x59};
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        reader_->QueueRawReply(frame);
+        Press("1047");
+    }
+    QString Note() const {
+        const QWidget* note = Page()->findChild<QWidget*>(QStringLiteral("readBackNote"));
+        return note->isHidden() ? QString() : ControlText(note);
     }
     void SwitchLanguage(const char* radio) const {
         QTest::mouseClick(qobject_cast<QAbstractButton*>(Control(radio)), Qt::LeftButton);
@@ -196,6 +222,23 @@ const ButtonCase kButtonCases[] = {
                {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
                 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x64},
                "Set device command successfully!"},
+    // The hex entries refuse a letter beyond F: the next digit takes its place.
+    ButtonCase{"SelfDefinedEndCharRefusesG",
+               [](ComDlgTest& page) {
+                   page.Choose("1018", 2);
+                   page.Type("1019", "0G");
+                   QTest::keyClicks(page.Edit("1019"), QStringLiteral("d"));
+               },
+               "1020",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x0D, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set Track parameter command successfully!!!"},
+    ButtonCase{"DeviceIdRefusesG",
+               [](ComDlgTest& page) { page.Type("1148", "1a2g3"); },
+               "1149",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x23, 0x64},
+               "Set device command successfully!"},
     ButtonCase{"CharacterRangeTrack1Start",
                [](ComDlgTest& page) {
                    page.Choose("1058", 2);
@@ -215,6 +258,17 @@ const ButtonCase kButtonCases[] = {
                "1068",
                {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
                 0x1F, 0x03, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+               "Set data filter command successfully"},
+    // After a three-digit position the field takes three characters; a second sign makes no
+    // number, which reads 0 (not 251).
+    ButtonCase{"PositionWithTwoSignsIsNoNumber",
+               [](ComDlgTest& page) {
+                   page.ReadBackReply(FactoryWith({{12, 3}, {13, 200}}));
+                   page.Type("1060", "+-5");
+               },
+               "1068",
+               {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+                0x1F, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
                "Set data filter command successfully"},
     ButtonCase{"RestoreDefaults",
                [](ComDlgTest& page) {
@@ -314,7 +368,83 @@ const ValidationCase kValidationCases[] = {
     ValidationCase{"ApplyAllNoDecodeMode", kNoDecodeMode, "1143", "You must choose one decode mode",
                    "error", MessageIcon::Error, false, nullptr},
     ValidationCase{"ApplyAllDeviceIdOfOneDigit", [](ComDlgTest& page) { page.Type("1148", "7"); },
-                   "1143", kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr}};
+                   "1143", kDeviceIdText, "Eorror", MessageIcon::Information, false, nullptr},
+    // A character range boundary is one ASCII character: wider ones are refused as typed, and
+    // one the field holds anyway is not sent as another letter.
+    ValidationCase{"CharacterRangeTypedAccent",
+                   [](ComDlgTest& page) {
+                       page.Choose("1058", 2);
+                       page.SetChecked("1083", true);
+                       page.TypeCharacter("1060", U("é"));
+                   },
+                   "1068", kFilterBoundaryText, "error", MessageIcon::Error, false, "1060"},
+    ValidationCase{"CharacterRangeTypedChinese",
+                   [](ComDlgTest& page) {
+                       page.Choose("1058", 2);
+                       page.SetChecked("1085", true);
+                       page.TypeCharacter("1061", U("中"));
+                   },
+                   "1068", kFilterBoundaryText, "error", MessageIcon::Error, false, "1061"},
+    ValidationCase{"ApplyAllCharacterRangeHeldAccent",
+                   [](ComDlgTest& page) {
+                       page.Choose("1058", 2);
+                       page.SetChecked("1088", true);
+                       page.Edit("1081")->setText(U("é"));
+                   },
+                   "1143", kFilterBoundaryText, "error", MessageIcon::Error, false, "1081"},
+    ValidationCase{"CharacterRangeHeldChinese",
+                   [](ComDlgTest& page) {
+                       page.Choose("1058", 2);
+                       page.SetChecked("1083", true);
+                       page.Edit("1060")->setText(U("中"));
+                   },
+                   "1068", kFilterBoundaryText, "error", MessageIcon::Error, false, "1060"},
+    // After a three-digit read-back the field takes three digits; above 255 is refused.
+    ValidationCase{"PositionAbove255",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{12, 3}, {13, 200}}));
+                       page.Type("1060", "300");
+                   },
+                   "1068", kFilterBoundaryText, "error", MessageIcon::Error, false, "1060"},
+    ValidationCase{"ApplyAllPositionAbove255",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{12, 3}, {18, 200}}));
+                       page.Type("1081", "999");
+                   },
+                   "1143", kFilterBoundaryText, "error", MessageIcon::Error, false, "1081"},
+    // A list left without a selection by a read-back is named instead of ending silently.
+    ValidationCase{"SetBuzzerWithoutFrequency",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{21, 99}}));
+                   },
+                   "1021",
+                   "The list \"Freqence\" has no item selected, so nothing was sent. Choose an "
+                   "item, then try again.",
+                   "Error", MessageIcon::Error, false, nullptr},
+    ValidationCase{"SetInterfaceWithoutInterface",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{0, 0x02}}));
+                   },
+                   "1005",
+                   "The list \"Interface\" has no item selected, so nothing was sent. Choose an "
+                   "item, then try again.",
+                   "Error", MessageIcon::Error, false, nullptr},
+    ValidationCase{"SetFilterWithoutWay",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{12, 5}}));
+                   },
+                   "1068",
+                   "The list \"Filter way\" has no item selected, so nothing was sent. Choose an "
+                   "item, then try again.",
+                   "Error", MessageIcon::Error, false, nullptr},
+    ValidationCase{"ApplyAllWithoutFrequency",
+                   [](ComDlgTest& page) {
+                       page.ReadBackReply(FactoryWith({{21, 0}}));
+                   },
+                   "1143",
+                   "The list \"Freqence\" has no item selected, so nothing was sent. Choose an "
+                   "item, then try again.",
+                   "Error", MessageIcon::Error, false, nullptr}};
 
 TEST_F(ComDlgValidationTest, EachCheckSendsNothing) {
     OpenWithWorker();
@@ -364,8 +494,13 @@ TEST_F(ComDlgValidationTest, ChineseChecksKeepTheirCaptions) {
     Press("1147");
     Type("1148", "123");
     Press("1149");
+    ReadBackReply(FactoryWith({{21, 99}}));
+    Press("1021");
 
-    ASSERT_EQ(dialogs_->Calls().size(), 3u);
+    ASSERT_EQ(dialogs_->Calls().size(), 4u);
+    EXPECT_EQ(dialogs_->Calls()[3].text,
+              U("列表“频率”中没有选择任何项，未发送任何设置。请选择一项后再试。"));
+    EXPECT_EQ(dialogs_->Calls()[3].caption, U("错误"));
     EXPECT_EQ(dialogs_->Calls()[0].text, U("请输入十进制数，例如 (0A 0B）"));
     EXPECT_EQ(dialogs_->Calls()[0].caption, U("Error"));
     EXPECT_EQ(dialogs_->Calls()[1].text, U("必须选择一种解码模式"));
@@ -551,12 +686,15 @@ TEST_F(ComDlgReadBackTest, ShortPayloadReadsTheRestAsZero) {
     EXPECT_EQ(PageText("1148"), QStringLiteral("0000"));
     EXPECT_EQ(List("1144")->currentIndex(), -1);
 
-    // With no frequency selected apply-all ends without sending or showing anything.
+    // With no frequency selected apply-all sends nothing and names the list.
     SetChecked("1150", true);
     const std::size_t frames = reader_->ReceivedFrames().size();
     Press("1143");
     EXPECT_EQ(reader_->ReceivedFrames().size(), frames);
-    EXPECT_TRUE(dialogs_->Calls().empty());
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    EXPECT_EQ(dialogs_->Calls()[0].text,
+              QStringLiteral("The list \"Freqence\" has no item selected, so nothing was sent. "
+                             "Choose an item, then try again."));
 }
 
 // Read-back then apply-all gives the reader back the very block it held.
@@ -587,12 +725,142 @@ TEST_F(ComDlgReadBackTest, RoundTripKeepsTheBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReadBack(c.block);
+        EXPECT_EQ(Note(), QString());
         reader_->SetMsr(sim::MsrSettings::FromBlock(scrambled));
         Press("1143");
         EXPECT_EQ(Status(), QStringLiteral("Enable all setting  command  successfully"));
         EXPECT_THAT(ReaderBlock(), ElementsAreArray(c.block));
     }
     EXPECT_TRUE(dialogs_->Calls().empty());
+    EXPECT_TRUE(window_->IsListenWorkerRunning());
+}
+
+// Blocks the controls cannot show exactly: the read-back keeps its success text and names on the
+// page, before anything is sent, every field apply-all would change; apply-all then either sends
+// exactly that or, for a list left without a selection, names the list and sends nothing.
+TEST_F(ComDlgReadBackTest, RoundTripNamesWhatItCannotKeep) {
+    struct Case {
+        const char* name;
+        sim::Bytes block;  // what the reader holds
+        sim::Bytes reply;  // the read-back's payload when it is not the whole block
+        const char* changes;
+        sim::Bytes after;  // the reader's block after apply-all
+        const char* box;   // apply-all's box, or null when it sent
+    };
+    const char* const kShortNote =
+        "Sentinels (SS, ES), Out tracks, End-char, Beep control, Speed, Decode mode, Data filter, "
+        "Device ID, Beep frequency";
+    const Case cases[] = {
+        {"0x80 boundary (in force, character 0)",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x02, 0x80, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x1A, 0x2B, 0x64},
+         {},
+         "Data filter",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x1A, 0x2B, 0x64},
+         nullptr},
+        {"reserved bits",
+         {0x81, '%',  '?',  ';',  '?',  '+',  '?',  0x87, 0x58, 0x83, 0x00,
+          0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+         {},
+         "Interface and data format, Out tracks, Beep control, Decode mode",
+         {0x01, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+         nullptr},
+        {"filter bytes under way 0",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x00, 0x85, 0x00, 0x00, 0x00, 0x00, 0x12, 0x1A, 0x2B, 0x64},
+         {},
+         "Data filter",
+         kFactoryBlock,
+         nullptr},
+        {"character range byte without FILTER_ENABLED",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x02, 0x25, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x1A, 0x2B, 0x64},
+         {},
+         "Data filter",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x1A, 0x2B, 0x64},
+         nullptr},
+        {"interface code 2",
+         {0x02, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+         {},
+         "Interface and data format",
+         {0x02, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+         "The list \"Interface\" has no item selected, so nothing was sent. Choose an item, then "
+         "try again."},
+        {"filter way 5",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+         {},
+         "Data filter",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64},
+         "The list \"Filter way\" has no item selected, so nothing was sent. Choose an item, "
+         "then try again."},
+        {"frequency 99",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x63},
+         {},
+         "Beep frequency",
+         {0x00, '%',  '?',  ';',  '?',  '+',  '?',  0x07, 0x58, 0x03, 0x00,
+          0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x63},
+         "The list \"Freqence\" has no item selected, so nothing was sent. Choose an item, "
+         "then try again."},
+        {"a 2-byte reply",
+         kFactoryBlock,
+         {0x01, 0x3B},
+         kShortNote,
+         kFactoryBlock,
+         "You must choose one decode mode"},
+    };
+    OpenWithWorker();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_->SetMsr(sim::MsrSettings::FromBlock(c.block));
+        if (c.reply.empty()) {
+            Press("1047");
+        } else {
+            ReadBackReply(c.reply);
+        }
+        // The success text stays; the line on the page says what would change.
+        EXPECT_EQ(Status(), QStringLiteral("Read paramenter information successfully!!!"));
+        EXPECT_EQ(StatusColour(), kSuccessColour);
+        const QString prefix = c.reply.empty() ? QString()
+                                               : QStringLiteral(
+                                                     "The reader sent only 2 of the 22 setting "
+                                                     "bytes. ");
+        EXPECT_EQ(Note(), prefix +
+                              QStringLiteral("The page cannot show these settings as the reader "
+                                             "holds them; \"Applicate all setting\" would "
+                                             "change: ") +
+                              U(c.changes));
+
+        const std::size_t boxes = dialogs_->Calls().size();
+        const std::size_t frames = reader_->ReceivedFrames().size();
+        Press("1143");
+        EXPECT_THAT(ReaderBlock(), ElementsAreArray(c.after));
+        if (c.box != nullptr) {
+            ASSERT_EQ(dialogs_->Calls().size(), boxes + 1);
+            EXPECT_EQ(dialogs_->Calls().back().text, U(c.box));
+            EXPECT_EQ(reader_->ReceivedFrames().size(), frames);
+            EXPECT_FALSE(Note().isEmpty());
+        } else {
+            EXPECT_EQ(dialogs_->Calls().size(), boxes);
+            EXPECT_EQ(Status(), QStringLiteral("Enable all setting  command  successfully"));
+            // The reader now holds what the page shows.
+            EXPECT_EQ(Note(), QString());
+        }
+    }
+    // The line follows the language.
+    SwitchLanguage("1027");
+    EXPECT_TRUE(
+        Note().startsWith(U("读卡器只返回了22个参数字节中的2个。页面无法如实显示读卡器的这些"
+                            "设置，“应用所有设置”会改变：起始符和结束符(SS, ES)、输出轨道")))
+        << Note().toStdString();
+    EXPECT_FALSE(dialogs_->AnyShownWhileWorkerRunning());
     EXPECT_TRUE(window_->IsListenWorkerRunning());
 }
 
@@ -615,6 +883,14 @@ TEST_F(ComDlgTest, FilterWayArrangesTheFields) {
     SetChecked("1083", false);
     EXPECT_EQ(PageText("1060"), QString());
     EXPECT_FALSE(Edit("1060")->isEnabled());
+
+    // Changing the way never cuts what a field holds; the limit is for typing.
+    SetChecked("1086", true);
+    Type("1072", "12");
+    Choose("1058", 2);
+    EXPECT_EQ(PageText("1072"), QStringLiteral("12"));
+    Choose("1058", 3);
+    EXPECT_EQ(PageText("1072"), QStringLiteral("12"));
 
     SetChecked("1088", true);
     Type("1081", "9");
@@ -655,12 +931,45 @@ TEST_F(ComDlgTest, LanguageSwitchKeepsSelectionsAndTheFilter) {
     EXPECT_FALSE(Edit("1060")->isEnabled());
 }
 
-TEST_F(ComDlgTest, SentinelFieldsTakeOnePrintableAsciiCharacter) {
-    Type("1008", "");
-    QTest::sendKeyEvent(QTest::Click, Edit("1008"), Qt::Key_unknown, U("é"), Qt::NoModifier);
-    EXPECT_EQ(PageText("1008"), QString());
-    QTest::keyClicks(Edit("1008"), QStringLiteral("~x"));
-    EXPECT_EQ(PageText("1008"), QStringLiteral("~"));
+TEST_F(ComDlgTest, SentinelsAndCharacterBoundariesTakeOnePrintableAsciiCharacter) {
+    Choose("1058", 2);
+    SetChecked("1083", true);
+    for (const char* id : {"1008", "1060"}) {
+        SCOPED_TRACE(id);
+        Type(id, "");
+        TypeCharacter(id, U("é"));
+        TypeCharacter(id, U("中"));
+        EXPECT_EQ(PageText(id), QString());
+        QTest::keyClicks(Edit(id), QStringLiteral("~x"));
+        EXPECT_EQ(PageText(id), QStringLiteral("~"));
+    }
+}
+
+// The device ID field shows the reader's ID read at connect, so that apply-all before any
+// read-back sends back what the reader holds.
+TEST_F(ComDlgTest, ConnectFillsTheDeviceIdThatApplyAllSendsBack) {
+    reader_->SetDeviceId(0x0105);
+    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
+    EXPECT_EQ(PageText("1148"), QStringLiteral("0105"));
+    Press("1143");
+    EXPECT_EQ(Status(), QStringLiteral("Enable all setting  command  successfully"));
+    EXPECT_THAT(ReaderBlock(), ElementsAreArray(FactoryWith({{19, 0x01}, {20, 0x05}})));
+
+    // A field the operator cleared stays cleared across a new connect and sends 0000.
+    window_->DisconnectReader();
+    Edit("1148")->selectAll();
+    QTest::keyClick(Edit("1148"), Qt::Key_Backspace);
+    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
+    EXPECT_EQ(PageText("1148"), QString());
+    Press("1143");
+    EXPECT_THAT(ReaderBlock(), ElementsAreArray(FactoryWith({{19, 0x00}, {20, 0x00}})));
+
+    // Typed text is the operator's; a connect leaves it alone.
+    window_->DisconnectReader();
+    Type("1148", "77");
+    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
+    EXPECT_EQ(PageText("1148"), QStringLiteral("77"));
+    EXPECT_TRUE(dialogs_->Calls().empty());
 }
 
 }  // namespace

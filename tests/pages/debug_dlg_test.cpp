@@ -5,12 +5,19 @@
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "app/listen_worker.h"
 #include "pages/split_hex_input.h"
 #include "support/instant_silence_port.h"
 #include "support/main_window_fixture.h"
@@ -63,6 +70,30 @@ TEST(SplitHexInputTest, APieceOfThreeOrMoreCharactersIsRefusedNotReadAsZero) {
     const HexInput whole = SplitHexInput("  0A0B0C");
     EXPECT_EQ(whole.refusedOffset, 2u);
     EXPECT_EQ(whole.refusedLength, 6u);
+}
+
+TEST(SplitHexInputTest, APieceWithACharacterThatIsNoHexDigitIsRefusedNotSent) {
+    struct Case {
+        const char* text;
+        std::size_t offset;
+        std::size_t length;
+    };
+    // Pasted text passes the field's filter except for its last character.
+    const std::vector<Case> cases = {
+        {"G1 02", 0, 2},  // would go out as 01 02
+        {"Z", 0, 1},      // would go out as 00
+        {"0A 1g", 3, 2},
+        {"01 -2 03", 3, 2},
+        {"0A\t0B", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const HexInput input = SplitHexInput(c.text);
+        EXPECT_TRUE(input.Refused());
+        EXPECT_EQ(input.refusedOffset, c.offset);
+        EXPECT_EQ(input.refusedLength, c.length);
+        EXPECT_TRUE(input.bytes.empty());
+    }
 }
 
 class ConsoleTest : public MainWindowTest {
@@ -179,6 +210,10 @@ TEST_F(ConsoleTest, InputsThatAreNotBytesAreRefusedAndNothingIsSent) {
          "2049 bytes were typed, but at most 2048 bytes can be sent at once. Nothing was sent; "
          "send the data in several parts.",
          "Error"},
+        {"a piece that is no hex", "G1 02", kUiEnglish,
+         "\"G1\" is not a byte: write each byte as one or two hex digits and separate the bytes "
+         "with spaces (such as 0A 0B AA). Nothing was sent.",
+         "Error"},
         {"a piece of three digits, in Chinese", "ABC", kUiChinese,
          "“ABC”不是一个字节：每个字节写一到两位十六进制数字，字节之间用空格分隔（例如 0A 0B "
          "AA）。未发送任何数据。",
@@ -225,22 +260,133 @@ TEST_F(ConsoleTest, WithNoReaderTheSendFailsWithABoxThenARedStatusLine) {
     EXPECT_EQ(Status(), "发送Hid命令失败！！！");
 }
 
-TEST_F(ConsoleTest, LongBlocksTakeSeveralLinesAndAFullReplyIsReportedCut) {
+// The trace lines of a block, 339 bytes a line; made here the slow, obvious way.
+std::string TraceLines(const std::string& direction, const Bytes& block) {
+    std::string lines;
+    for (std::size_t at = 0; at < block.size(); at += 339) {
+        lines += direction;
+        for (std::size_t i = at; i < std::min(block.size(), at + 339); ++i) {
+            static const char* const kDigits = "0123456789ABCDEF";
+            lines += kDigits[block[i] >> 4];
+            lines += kDigits[block[i] & 0x0F];
+            lines += ' ';
+        }
+        lines += '\n';
+    }
+    return lines;
+}
+
+TEST_F(ConsoleTest, LongBlocksTakeSeveralLinesAndAFullReceiveStopsAtAWholeReport) {
     UseScriptedReader(kLongReports);
-    // 2024 bytes of reply: 31 whole 65-byte reports and 40 bytes of the 32nd.
-    for (int i = 0; i < 40; ++i) scripted_->QueueInput(Bytes(65, 0));
+    // 40 reports of 64 bytes, report i filled with i: 2024 bytes hold 31 of them whole and 40
+    // bytes of the 32nd, which must not be read in part.
+    for (int i = 0; i < 40; ++i) {
+        Bytes report(65, static_cast<std::uint8_t>(i));
+        report[0] = 0;
+        scripted_->QueueInput(report);
+    }
     Send(QString::fromStdString(Repeat("41 ", 340)));
     EXPECT_EQ(scripted_->Written().size(), 6u);
 
+    Bytes firstReply;
+    for (int i = 0; i < 31; ++i) firstReply.insert(firstReply.end(), 64, static_cast<std::uint8_t>(i));
     const std::string txFull = "TX: " + Repeat("41 ", 339) + "\n";
-    const std::string rxFull = "RX: " + Repeat("00 ", 339) + "\n";
-    const std::string expected =
-        txFull + "TX: 41 \n" + Repeat(rxFull, 5) + "RX: " + Repeat("00 ", 2024 - 5 * 339) + "\n";
-    EXPECT_EQ(TraceText(), expected);
+    EXPECT_EQ(TraceText(), txFull + "TX: 41 \n" + TraceLines("RX: ", firstReply));
     EXPECT_EQ(Status(),
-              "Receive hid data: the reply was cut after 2024 bytes, the most the console takes; "
-              "the rest was not read.");
+              "Receive hid data: stopped after 1984 bytes, the most the console takes; anything "
+              "further was not read.");
     EXPECT_EQ(StatusColour(), kSuccessColour);
+
+    // The rest is still there for the next receive, from the 32nd report on, whole.
+    Trace()->clear();
+    Send("42");
+    Bytes rest;
+    for (int i = 31; i < 40; ++i) rest.insert(rest.end(), 64, static_cast<std::uint8_t>(i));
+    EXPECT_EQ(TraceText(), "TX: 42 \n" + TraceLines("RX: ", rest));
+    EXPECT_EQ(Status(), "Receive hid data  successfully!!!");
+}
+
+TEST_F(ConsoleTest, APastedTextThatIsNotHexIsRefusedAndNothingIsSent) {
+    UseScriptedReader(kShortReports);
+    QGuiApplication::clipboard()->setText(QStringLiteral("G1 02"));
+    Input()->clear();
+    Input()->setFocus();
+    Input()->paste();
+    // The keystroke filter looks at the last character only, so the paste stays whole.
+    ASSERT_EQ(Input()->text().toStdString(), "G1 02");
+    Click("1070");
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    EXPECT_TRUE(dialogs_->Calls()[0].text.startsWith("\"G1\" is not a byte"));
+    EXPECT_TRUE(scripted_->Written().empty());
+    EXPECT_TRUE(Trace()->toPlainText().isEmpty());
+}
+
+TEST_F(ConsoleTest, TheHexFieldTakesKeysWithoutAnInputMethod) {
+    EXPECT_FALSE(Input()->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(ConsoleTest, AReaderUnpluggedDuringTheReceiveIsAFailedReceive) {
+    UseScriptedReader(kShortReports);
+    scripted_->QueueInput({0x00, 0x00, 0x04, 0x50, 0x59, 0x41, 0x42, 0x00, 0x00});
+    int reads = 0;
+    port_->beforeRead = [&] {
+        if (++reads == 2) scripted_->Vanish();
+    };
+    Send("00 01 50");
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    EXPECT_EQ(dialogs_->Calls()[0].text.toStdString(), "Recv hid data failed!!!");
+    EXPECT_EQ(Status(), "Recv hid data failed!!!");
+    EXPECT_EQ(StatusColour(), kFailureColour);
+    // The send's line stays; the bytes read before the failure are not shown as a reply.
+    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n");
+}
+
+TEST_F(ConsoleTest, ADeviceWithAnotherOutputReportLengthIsAFailedSend) {
+    UseScriptedReader(HidCaps{9, 17, true});
+    Send("00 01 50");
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    EXPECT_EQ(dialogs_->Calls()[0].text.toStdString(), "send hid data failed!!!");
+    EXPECT_EQ(Status(), "send hid data failed!!!");
+    EXPECT_TRUE(scripted_->Written().empty());
+    EXPECT_TRUE(Trace()->toPlainText().isEmpty()) << "no TX line for bytes never written";
+}
+
+TEST_F(ConsoleTest, ALongSendSaysHowLongBeforeItStarts) {
+    struct Case {
+        const char* name;
+        HidCaps caps;
+        int bytes;
+        UiLanguage language;
+        std::string announced;  // empty: nothing announced
+    };
+    const std::vector<Case> cases = {
+        {"256 reports", kShortReports, 2048, kUiEnglish, "sending 256 reports, about 26 s"},
+        {"256 reports, in Chinese", kShortReports, 2048, kUiChinese, "正在发送256个报告，约需26秒"},
+        {"32 long reports", kLongReports, 2048, kUiEnglish, "sending 32 reports, about 3 s"},
+        {"20 reports take two seconds", kShortReports, 160, kUiEnglish, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseScriptedReader(c.caps);
+        if (IsEnglish(c.language)) {
+            window_->ApplyEnglishTexts();
+        } else {
+            window_->ApplyChineseTexts();
+        }
+        window_->SetStatusText("before");
+        std::string statusAtFirstWrite;
+        bool first = true;
+        console_->SetPauses([&](std::chrono::milliseconds) {
+            if (!first) return;
+            first = false;
+            statusAtFirstWrite = Status();
+        });
+        Send(QString::fromStdString(Repeat("01 ", c.bytes)));
+        EXPECT_EQ(statusAtFirstWrite, c.announced.empty() ? "before" : c.announced);
+        EXPECT_EQ(scripted_->Written().size(),
+                  static_cast<std::size_t>((c.bytes + c.caps.outputReportLength - 2) /
+                                           (c.caps.outputReportLength - 1)));
+    }
 }
 
 TEST_F(ConsoleTest, ClearEmptiesTheTraceAndKeepsTheInput) {
@@ -315,6 +461,117 @@ TEST_F(ConsoleTest, CaptionsFollowTheLanguage) {
                                         "保存数据", "清除数据"));
     EXPECT_EQ(Tabs()->currentIndex(), kTabConsole);
     EXPECT_FALSE(window_->IsListenWorkerRunning());
+}
+
+// A swipe the worker has read just before a send's stop is handed over by the stop and brings
+// the swipe page to the front: the user now looks at the swipe, so nothing is sent and the
+// worker listens on.
+TEST_F(ConsoleTest, ASwipeWaitingWhenASendStartsTakesItsPageAndNothingIsSent) {
+    sim::MsrSettings hidCustom = reader_->Msr();
+    hidCustom.interfaceByte = 0x01;
+    reader_->SetMsr(hidCustom);
+    window_->ConnectReader();
+    ASSERT_TRUE(window_->IsListenWorkerRunning());
+    ASSERT_EQ(Tabs()->currentIndex(), kTabConsole);
+    const std::size_t framesBefore = reader_->ReceivedFrames().size();
+
+    ASSERT_EQ(reader_->Swipe({'1', '2'}, {'3', '4'}, {'5', '6'}), sim::Delivery::Frame);
+    // Wait, without running the event loop, until the worker has taken the whole swipe: the
+    // worker's hand-over to the window is then still queued, and only the stop can deliver it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reader_->PendingInputReports() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(reader_->PendingInputReports(), 0u);
+
+    Input()->setText("00 01 50");
+    qobject_cast<QAbstractButton*>(ConsoleControl("1070"))->click();
+
+    EXPECT_EQ(Tabs()->currentIndex(), kTabSwipeTest);
+    EXPECT_EQ(Status(), "read magcard successfully!!!");
+    EXPECT_TRUE(window_->IsListenWorkerRunning());
+    EXPECT_EQ(reader_->ReceivedFrames().size(), framesBefore) << "nothing sent";
+    EXPECT_TRUE(Trace()->toPlainText().isEmpty());
+    EXPECT_TRUE(dialogs_->Calls().empty());
+}
+
+// A port that hands out the first report of a long frame and then blocks every read until
+// released, deaf to time-outs and cancels: a worker reading from it misses any stop.
+class StuckPort final : public HidPort {
+  public:
+    std::optional<HidCaps> Capabilities() override { return kShortReports; }
+    std::optional<HidAttributes> Attributes() override { return HidAttributes{0x5131, 0x2007, 1}; }
+    IoStatus WriteReport(std::span<const std::uint8_t> report, std::chrono::milliseconds) override {
+        std::lock_guard lock(mutex_);
+        written_.emplace_back(report.begin(), report.end());
+        return IoStatus::Ok;
+    }
+    ReadResult ReadReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds,
+                          CancelToken*) override {
+        std::unique_lock lock(mutex_);
+        if (reads_++ == 0) {
+            // A swipe frame announcing 64 bytes: the worker goes on reading its rest.
+            const Bytes first = {0x00, 0x00, 0x40, 0x41, 0x59, 0x00, 0x00, 0x00, 0x00};
+            std::copy(first.begin(), first.end(), buffer.begin());
+            return {IoStatus::Ok, first.size()};
+        }
+        released_.wait(lock, [this] { return release_; });
+        return {IoStatus::Failed, 0};
+    }
+    void Close() override {}
+
+    int Reads() {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+    std::size_t WrittenCount() {
+        std::lock_guard lock(mutex_);
+        return written_.size();
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+        released_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    int reads_ = 0;
+    bool release_ = false;
+    std::vector<Bytes> written_;
+};
+
+// Takes the full stop time-out (six seconds).
+TEST_F(ConsoleTest, ASendIsRefusedWhileAWorkerThatMissedItsStopStillReads) {
+    auto port = std::make_shared<StuckPort>();
+    window_->SetDeviceHandle(DeviceHandle(port));
+    ASSERT_TRUE(window_->StartListenWorker());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (port->Reads() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(port->Reads(), 2) << "the worker is stuck inside a frame";
+
+    Send("00 01 50");
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    const std::string refusal =
+        "The listening worker did not stop in time and may still be reading from the reader, so "
+        "its reply could not be told apart. Nothing was sent; try again in a moment.";
+    EXPECT_EQ(dialogs_->Calls()[0].text.toStdString(), refusal);
+    EXPECT_EQ(Status(), refusal);
+    EXPECT_EQ(StatusColour(), kFailureColour);
+    EXPECT_EQ(port->WrittenCount(), 0u);
+    EXPECT_TRUE(Trace()->toPlainText().isEmpty());
+
+    // Once the stuck worker has ended, the console sends again.
+    port->Release();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ListenWorker::LiveThreadCount() == 0; }, 5000));
+    window_->SetDeviceHandle(DeviceHandle());
+    UseScriptedReader(kShortReports);
+    Send("00 01 50");
+    EXPECT_EQ(scripted_->Written().size(), 1u);
+    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n");
 }
 
 // Against the virtual reader, in real time (a second of silence ends the receive).

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -13,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -322,6 +326,150 @@ TEST_F(KeyboardTestPageTest, CountsAndTextsSurviveLanguageSwitchesAndTabChanges)
     Type("%A?;1?+2?");
     ASSERT_TRUE(WaitForSwipeCount(2));
     EXPECT_EQ(PageText("1229"), "50.00");
+}
+
+// --- Where the keys land ---------------------------------------------------------------------------
+
+struct LanguageSwitchCase {
+    const char* name;
+    const char* radio;  // the language button used
+    bool byKeyboard;    // Space on the focused button (else a mouse click)
+    const char* captureCaption;
+};
+
+void PrintTo(const LanguageSwitchCase& c, std::ostream* out) { *out << c.name; }
+
+class LanguageSwitchTest : public KeyboardTestPageTest,
+                           public ::testing::WithParamInterface<LanguageSwitchCase> {};
+
+// The page stays in front through a language switch; the next swipe still belongs in the
+// capture field, and its Enter must not press Connect.
+TEST_P(LanguageSwitchTest, TheNextSwipeAfterASwitchIsCounted) {
+    const LanguageSwitchCase& c = GetParam();
+    SelectPage();
+    if (std::string(c.radio) == "1028") {
+        window_->ApplyChineseTexts();
+        qobject_cast<QAbstractButton*>(Control("1027"))->setChecked(true);
+    }
+    auto* radio = qobject_cast<QAbstractButton*>(Control(c.radio));
+    ASSERT_NE(radio, nullptr);
+    if (c.byKeyboard) {
+        radio->setFocus();
+        QTest::keyClick(radio, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(radio, Qt::LeftButton);
+    }
+    ASSERT_TRUE(radio->isChecked());
+    EXPECT_EQ(PageText("1210"), QString::fromUtf8(c.captureCaption));
+
+    EXPECT_EQ(window_->focusWidget(), Capture());
+    EXPECT_TRUE(WholeCaptureSelected());
+    Type("%AB?;12?\r");
+    ASSERT_TRUE(WaitForSwipeCount(1));
+    ExpectTrackTexts({"AB", "12", ""});
+    EXPECT_TRUE(dialogs_->Calls().empty()) << "the Enter pressed a button";
+    EXPECT_FALSE(window_->IsReaderOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LanguageSwitchTest,
+    ::testing::Values(LanguageSwitchCase{"ClickChinese", "1027", false, "原始数据"},
+                      LanguageSwitchCase{"SpaceOnChinese", "1027", true, "原始数据"},
+                      LanguageSwitchCase{"ClickEnglishFromChinese", "1028", false, "Origin data"}),
+    [](const ::testing::TestParamInfo<LanguageSwitchCase>& row) { return row.param.name; });
+
+// Puts the caret at a character position of the capture field with a mouse click there.
+void ClickIntoCapture(QTextEdit* capture, int position) {
+    QTextCursor at(capture->document());
+    at.setPosition(position);
+    const QRect place = capture->cursorRect(at);
+    QTest::mouseClick(capture->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(place.left() + 1, place.center().y()));
+}
+
+struct ClickCase {
+    const char* name;
+    const char* before;     // typed before the click
+    int clickAt;            // character position clicked
+    bool focusElsewhere;    // the focus was outside the field (the click brings it in)
+    const char* after;      // typed after the click
+    int swipes;             // counted in the end
+    std::array<const char*, 3> tracks;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+
+class ClickIntoCaptureTest : public KeyboardTestPageTest,
+                             public ::testing::WithParamInterface<ClickCase> {};
+
+// The reader's keys always land at the end of the text, wherever a click left the caret.
+TEST_P(ClickIntoCaptureTest, TheKeysAfterAClickStillLandAtTheEnd) {
+    const ClickCase& c = GetParam();
+    SelectPage();
+    Type(c.before);
+    if (c.swipes > 1) {
+        ASSERT_TRUE(WaitForSwipeCount(1));
+    }
+    if (c.focusElsewhere) window_->TabControl()->tabBar()->setFocus();
+
+    ClickIntoCapture(Capture(), c.clickAt);
+    ASSERT_EQ(window_->focusWidget(), Capture());
+    // The click really left the caret inside the text, with nothing selected.
+    ASSERT_FALSE(Capture()->textCursor().hasSelection());
+    ASSERT_EQ(Capture()->textCursor().position(), c.clickAt);
+
+    Type(c.after);
+    ASSERT_TRUE(WaitForSwipeCount(c.swipes));
+    ExpectTrackTexts(c.tracks);
+    EXPECT_TRUE(Capture()->toPlainText().endsWith(QString::fromLatin1(c.after).replace('\r', '\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClickIntoCaptureTest,
+    ::testing::Values(
+        ClickCase{"AtPositionOneOfAFinishedSwipe", "%AB?;12?", 1, false, "%CD?;34?", 2,
+                  {"CD", "34", ""}},
+        ClickCase{"IntoTheMiddleFromAnotherControl", "%AB?;12?", 4, true, "%CD?;34?+5?", 2,
+                  {"CD", "34", "5"}},
+        // A click while the reader is still typing a swipe.
+        ClickCase{"InTheMiddleOfASwipe", "%AB", 1, false, "C?;12?", 1, {"ABC", "12", ""}}),
+    [](const ::testing::TestParamInfo<ClickCase>& row) { return row.param.name; });
+
+TEST_F(KeyboardTestPageTest, TheCaptureFieldTakesKeysWithoutAnInputMethod) {
+    EXPECT_FALSE(Capture()->testAttribute(Qt::WA_InputMethodEnabled));
+    // Showing the page again (a tab switch, a language switch) does not turn it back on.
+    SelectPage();
+    window_->ApplyChineseTexts();
+    EXPECT_FALSE(Capture()->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST_F(KeyboardTestPageTest, APasteOrDropIntoTheCaptureFieldIsRefusedAndNothingIsCounted) {
+    SelectPage();
+    QGuiApplication::clipboard()->setText(QStringLiteral("%AB?;12?"));
+
+    Capture()->paste();
+    QTest::keyClick(Capture(), Qt::Key_V, Qt::ControlModifier);
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(QStringLiteral("%CD?;34?"));
+    const QPoint inside = Capture()->viewport()->rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Capture()->viewport(), &enter);
+    QDropEvent drop(QPointF(inside), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Capture()->viewport(), &drop);
+
+    EXPECT_TRUE(Capture()->toPlainText().isEmpty());
+    EXPECT_EQ(Text("1050"),
+              "The Origin data field takes no paste or drop: only swipes the reader types key by "
+              "key are counted.");
+    // No swipe is waiting to be closed, so none is counted.
+    const auto* timer = Page()->findChild<QTimer*>(QStringLiteral("swipeEndTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(PageText("1253"), "0");
+
+    // Typed keys still go in.
+    Type("%AB?");
+    ASSERT_TRUE(WaitForSwipeCount(1));
 }
 
 // --- Sentinels from the reader, and the virtual reader typing ------------------------------------

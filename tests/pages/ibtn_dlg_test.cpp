@@ -127,6 +127,7 @@ class IButtonPageTest : public MainWindowTest {
         return frames.empty() ? Bytes() : frames.back();
     }
     Bytes ReaderBlock() const { return reader_->IButton().ToBlock(); }
+    sim::VirtualReader& Reader() const { return *reader_; }
 };
 
 // --- Start-up -------------------------------------------------------------------------------------
@@ -233,6 +234,10 @@ const ButtonCase kButtonCases[] = {
     {"affixRefused", nullptr, "1162", true, true,
      Cat({{0x00, 0x21, 0x52, 0x00}, Zeros(15), {0x00}, Zeros(15)}), "设置前后缀失败", kRed},
     {"readRefused", nullptr, "1173", false, true, {0x00, 0x01, 0x60}, "read param failed!!", kRed},
+    // The version text is the reader's bytes: Latin-1, and shown as it is, never as markup.
+    {"detectLatin1Markup",
+     [](IButtonPageTest& page) { page.Reader().SetReaderInfoText("<b>V\xE9</b>"); }, "1157",
+     false, false, {0x00, 0x01, 0x50}, "Card Reader version: <b>Vé</b>", kBlue},
 };
 
 TEST_F(IButtonPageTest, EachButtonSendsItsFrameAndReportsOnTheStatusLineOnly) {
@@ -256,6 +261,7 @@ TEST_F(IButtonPageTest, EachButtonSendsItsFrameAndReportsOnTheStatusLineOnly) {
         EXPECT_TRUE(window_->IsListenWorkerRunning());
     }
     EXPECT_TRUE(dialogs_->Calls().empty());
+    EXPECT_EQ(window_->StatusLine()->textFormat(), Qt::PlainText);
 }
 
 TEST_F(IButtonPageTest, WithoutAReaderEveryButtonFailsOnTheStatusLine) {
@@ -467,7 +473,12 @@ const Bytes kChineseFifteen = {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99,
                                0xA8, 0xE5, 0xB7, 0xB2, 0xE8, 0xBF, 0x9E};  // "读卡器已连"
 
 TEST_F(IButtonPageTest, ReadBackThenApplyAllLeavesTheReadersBlockByteIdentical) {
-    const std::pair<const char*, sim::IButtonSettings> blocks[] = {
+    struct Case {
+        const char* name;
+        sim::IButtonSettings settings;
+        Prepare touch = nullptr;  // what the user does between read-back and apply-all
+    };
+    const Case blocks[] = {
         {"factory", sim::IButtonSettings::Factory()},
         {"hidCustomDecimal", With([](sim::IButtonSettings& block) {
              block.modeByte = 0x03;
@@ -505,14 +516,29 @@ TEST_F(IButtonPageTest, ReadBackThenApplyAllLeavesTheReadersBlockByteIdentical) 
              block.suffixLength = 3;
              block.suffixText = Field({0xE9, 0x74, 0xE9});  // "été" in Latin-1
          })},
+        // Fifteen marks are 45 bytes of UTF-8: the field refuses any keystroke, and a refused
+        // keystroke is no change.
+        {"notUtf8WithARefusedKeystroke",
+         With([](sim::IButtonSettings& block) {
+             block.withdrawLength = 15;
+             block.withdrawText = Field(Bytes(15, 0xFF));
+         }),
+         [](IButtonPageTest& page) {
+             const QString shown = page.Edit("1164")->text();
+             page.Edit("1164")->setFocus();
+             page.Edit("1164")->end(false);
+             QTest::keyClicks(page.Edit("1164"), "x");
+             EXPECT_EQ(page.Edit("1164")->text(), shown);
+         }},
     };
     OpenReader();
-    for (const auto& [name, settings] : blocks) {
+    for (const auto& [name, settings, touch] : blocks) {
         SCOPED_TRACE(name);
         reader_->SetIButton(settings);
 
         Click("1173");
         ASSERT_EQ(Status(), "read option success!!");
+        if (touch != nullptr) touch(*this);
         Click("1171");
         ASSERT_EQ(Status(), "Set all param success!!");
 
@@ -574,6 +600,29 @@ TEST_F(IButtonPageTest, ShowsEachNumberAsHexAndAsCharactersInSwappingColours) {
     EXPECT_EQ(window_->StatusLine()->text(), "the status of device");
 }
 
+TEST_F(IButtonPageTest, TheLongestNumberWrapsWithinThePageAndNeverWidensTheWindow) {
+    auto* hex = qobject_cast<CLabel*>(PageControl("1196"));
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(hex->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(hex->wordWrap());
+
+    Tabs()->setCurrentIndex(kTabIButton);
+    window_->resize(1000, 700);
+    QCoreApplication::processEvents();
+    // 255 bytes make a hexadecimal text of 765 characters; "<b>" bytes stay characters.
+    Bytes number(255, 0x3C);
+    number[1] = 0x62;
+    number[2] = 0x3E;
+    Page()->ShowIButtonNumber(255, number);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(PageText("1196").startsWith(QStringLiteral("3C 62 3E 3C ")));
+    EXPECT_EQ(PageText("1196").size(), 765);
+    EXPECT_LE(window_->width(), 1280);
+    EXPECT_LE(window_->minimumSizeHint().width(), 1280);
+    EXPECT_LE(window_->minimumWidth(), 1280);
+    EXPECT_LE(hex->width(), Page()->width());
+}
+
 // --- Both languages -------------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, CaptionsAndListsFollowTheLanguageAndKeepTheirSelections) {
@@ -610,11 +659,8 @@ TEST_F(IButtonPageTest, ATouchInTheVirtualReaderWindowBringsThePageForwardWithTh
     OpenReader();
     ASSERT_TRUE(window_->StartListenWorker());
 
-    // An iButton frame that arrived during the swipe step of a pass would be taken for a swipe
-    // (its status is "Y"); touch while the worker waits in the iButton step (the even reads of
-    // an idle worker).
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return host_->ReadsStarted() >= 2 && host_->ReadsStarted() % 2 == 0; }, kWaitMs));
+    // The touch comes whenever the person touches: here as soon as the worker runs, whatever it
+    // is waiting for.
     panel.findChild<QPushButton*>(sim::SimPanel::kTouch)->click();
 
     // ROM ID 01 B2 C3 D4 E5 F6 00 5A: CRC, serial from its high byte, family code.

@@ -52,12 +52,7 @@ int main(int argc, char** argv) {
         button("1002")->click();  // Connect Device
         if (!window.IsReaderOpen()) return 1;
 
-        // A number frame that arrives while the worker waits for a swipe is taken for one; touch
-        // while it waits in its iButton step (the second read of a new worker's pass).
-        window.StopListenWorker();
-        const int reads = host->ReadsStarted();
-        window.StartListenWorker();
-        if (!QTest::qWaitFor([&] { return host->ReadsStarted() >= reads + 2; }, kWaitMs)) return 1;
+        // The touch comes to the iButton page whenever it arrives.
         reader->TouchIButton(kRomId);
 
         auto* characters = tarsel::FindControlAs<QLineEdit>(window.IButtonPage(), "1205");

@@ -333,5 +333,37 @@ TEST(DataReportDispatch, FrameCodeDecidesTheKind) {
     EXPECT_EQ(ReadDataReport(DeviceHandle{}, &report), RESULT_INVALID);
 }
 
+// A whole frame that a command met in place of its reply is taken apart by the same rule.
+TEST(DataReportDispatch, WholeFramesAreTakenApartByFrameCode) {
+    struct Case {
+        const char* name;
+        Bytes frame;
+        Result result;
+        bool swipe;
+    };
+    const Case cases[] = {
+        {"a swipe", {0x00, 0x08, 0x41, 0x4E, 0x05, 0x00, 0x00, 0x00, 0x42, 0x00}, RESULT_OK, true},
+        {"an iButton number", {0x00, 0x04, 0x61, 0x4E, 0x12, 0x34}, RESULT_OK, false},
+        {"a reply of another code", {0x00, 0x02, 0x36, 0x59}, RESULT_FAILED, false},
+        {"a swipe code without a status byte", {0x00, 0x01, 0x41}, RESULT_FAILED, false},
+        {"nothing", {}, RESULT_FAILED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataReport report;
+        ASSERT_EQ(DataReportFromFrame(c.frame, &report), c.result);
+        if (c.result != RESULT_OK) continue;
+        ASSERT_EQ(std::holds_alternative<SwipeReport>(report), c.swipe);
+        if (c.swipe) {
+            EXPECT_EQ(std::get<SwipeReport>(report).decodeFlags, 0x05);
+            EXPECT_EQ(std::get<SwipeReport>(report).tracks[0].status, 'B');
+        } else {
+            EXPECT_EQ(std::get<IButtonReport>(report).count, 2);
+            EXPECT_THAT(std::span(std::get<IButtonReport>(report).data).first(2), ElementsAre(0x12, 0x34));
+        }
+    }
+    EXPECT_EQ(DataReportFromFrame(Bytes{0x00, 0x02, 0x41, 0x59}, nullptr), RESULT_INVALID);
+}
+
 }  // namespace
 }  // namespace tarsel

@@ -10,12 +10,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "link/hid_device.h"
 #include "link/hid_host_registry.h"
 #include "protocol/data_reports.h"
 #include "protocol/identification.h"
+#include "protocol/msr_commands.h"
 #include "sim/panel/sim_panel.h"
 #include "sim/sim_hid_host.h"
 
@@ -23,9 +26,10 @@ namespace tarsel::sim {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class SimPanelTest : public ::testing::Test {
-protected:
+public:  // for the table rows' lambdas too
     void SetUp() override {
         reader = host->AddInterface("sim:0", 0x5131, 0x2007);
         UseHidHost(host);
@@ -40,10 +44,20 @@ protected:
         EXPECT_NE(control, nullptr) << name.toStdString();
         return control;
     }
-    void SetHidCustomMode() {
+    void SetHidCustomMode() { SetMsrInterface(0x01); }
+    void SetMsrInterface(std::uint8_t interfaceByte) {
         MsrSettings msr = reader->Msr();
-        msr.interfaceByte = 0x01;
+        msr.interfaceByte = interfaceByte;
         reader->SetMsr(msr);
+    }
+    void SetIButtonMode(std::uint8_t modeByte) {
+        IButtonSettings ibutton = reader->IButton();
+        ibutton.modeByte = modeByte;
+        reader->SetIButton(ibutton);
+    }
+    std::string Outcome() { return Control<QLabel>(SimPanel::kOutcome)->text().toStdString(); }
+    void Click(const char* button) {
+        QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
     }
 
     std::shared_ptr<SimHidHost> host = std::make_shared<SimHidHost>();
@@ -160,6 +174,187 @@ TEST_F(SimPanelTest, ShowsWhatTheReaderHolds) {
     reader->SetMsr(msr);
     panel->RefreshSettings();
     EXPECT_TRUE(Control<QPlainTextEdit>(SimPanel::kSettings)->toPlainText().contains("speed 7"));
+}
+
+TEST_F(SimPanelTest, ATrackLongerThanItsFieldShowsItsStartAndWholeAsTooltip) {
+    auto* track1 = Control<QLineEdit>(SimPanel::TrackDataName(0));
+    ASSERT_GT(track1->fontMetrics().horizontalAdvance(track1->text()), track1->width());
+    EXPECT_EQ(track1->cursorPosition(), 0);
+    EXPECT_EQ(track1->toolTip().toStdString(), "B4000001234567899^CARDHOLDER/TEST^2512101");
+
+    // Typed at the end, then left: the start again, the tooltip the new text.
+    track1->setFocus();
+    track1->end(false);
+    QTest::keyClicks(track1, "999999999999");
+    EXPECT_EQ(track1->toolTip().toStdString(),
+              "B4000001234567899^CARDHOLDER/TEST^2512101999999999999");
+    QTest::keyClick(track1, Qt::Key_Return);
+    EXPECT_EQ(track1->cursorPosition(), 0);
+}
+
+TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacterByName) {
+    const auto settings = [&] { return Control<QPlainTextEdit>(SimPanel::kSettings)->toPlainText().toStdString(); };
+    // Factory settings: Enter after a swipe and after an iButton number.
+    EXPECT_THAT(settings(), HasSubstr("MSR block: 00 25 3F 3B 3F 2B 3F 07 58"));
+    EXPECT_THAT(settings(), HasSubstr("interface HID keyboard, ASCII data, automatic read"));
+    EXPECT_THAT(settings(), HasSubstr("tracks out 0x07, end char Enter\n"));
+    EXPECT_THAT(settings(), HasSubstr("  keyboard, hex, enable 0x07, end char Enter, filter"));
+    panel->ApplyLanguage(SimPanel::Language::Chinese);
+    EXPECT_THAT(settings(), HasSubstr("MSR 设置块：00 25 3F 3B 3F 2B 3F 07 58"));
+    EXPECT_THAT(settings(), HasSubstr("接口 HID Keyboard，ASCII 数据，自动读卡"));
+    EXPECT_THAT(settings(), HasSubstr("输出磁道 0x07，包尾 Enter\n"));
+    EXPECT_THAT(settings(), HasSubstr("  键盘，十六进制，Enable 0x07，包尾 Enter，筛选"));
+    EXPECT_THAT(settings(), Not(HasSubstr("interface")));
+
+    MsrSettings msr = reader->Msr();
+    for (const auto& [endChar, name] : {std::pair<std::uint8_t, const char*>{0x2B, "Tab"},
+                                        {0x00, "null"},
+                                        {0x41, "0x41"}}) {
+        msr.endChar = endChar;
+        reader->SetMsr(msr);
+        panel->RefreshSettings();
+        EXPECT_THAT(settings(), HasSubstr(std::string("包尾 ") + name + "\n"));
+    }
+}
+
+TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSetting) {
+    // Only the MSR side in HID custom, as after the MSR settings page's interface button.
+    SetHidCustomMode();
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    QApplication::processEvents();
+    Control<QLineEdit>(SimPanel::kRomId)->setText("01 B2 C3 D4 E5 F6 00 5A");
+    Click(SimPanel::kTouch);
+    EXPECT_EQ(field.text().toStdString(), "5A00F6E5D4C3B201");
+    EXPECT_EQ(Outcome(),
+              "The iButton side is a keyboard: typed 17 characters. It has its own interface "
+              "setting: to send iButton numbers to the application, choose \"hidCustom\" under "
+              "\"Interface\" on the \"iButton param Setting\" tab and press \"Applicate Interface "
+              "and Data\".");
+    panel->ApplyLanguage(SimPanel::Language::Chinese);
+    EXPECT_EQ(Outcome(),
+              "iButton 为键盘模式：已输入 17 个字符。iButton 有自己的接口设置：要把 iButton 号码发送给"
+              "应用程序，请在“iButton参数设置”页的“接口”中选择“hidCustom”，然后按“设置接口和数据模式”。");
+
+    // With the focus on a button nothing is typed; the message says both ways out.
+    QPushButton button;
+    button.show();
+    button.activateWindow();
+    button.setFocus();
+    QApplication::processEvents();
+    panel->ApplyLanguage(SimPanel::Language::English);
+    Click(SimPanel::kTouch);
+    EXPECT_THAT(Outcome(), HasSubstr("nothing typed"));
+    EXPECT_THAT(Outcome(), HasSubstr("\"Origin data\" field of the \"Keyboard mode test\" tab"));
+    EXPECT_THAT(Outcome(), HasSubstr("own interface setting"));
+    EXPECT_THAT(Outcome(), HasSubstr("\"Interface\" on the \"iButton param Setting\" tab"));
+}
+
+// A message about where a swipe or a touch went stays only while that still holds: once the
+// reader's settings (sent by the application), a read command or the focus change it, the window
+// says what happens now. Other changes leave it.
+TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
+    QPushButton button;  // the focus where nothing can be typed
+    button.show();
+    button.activateWindow();
+    button.setFocus();
+    QApplication::processEvents();
+    const struct {
+        const char* name;
+        std::uint8_t msrInterface;
+        std::uint8_t ibuttonMode;
+        const char* action;
+        const char* before;
+        std::function<void(SimPanelTest&)> change;
+        const char* after;
+    } cases[] = {
+        {"keyboard, then HID custom", 0x00, 0x00, SimPanel::kSwipe, "nothing typed",
+         [](SimPanelTest& t) { t.SetMsrInterface(0x01); },
+         "The reader now sends swipes to the application (HID custom)."},
+        {"HID custom, then keyboard", 0x01, 0x00, SimPanel::kSwipe, "Swipe sent to the application.",
+         [](SimPanelTest& t) { t.SetMsrInterface(0x00); },
+         "The reader now works as a keyboard: a swipe is typed into the text field that has the "
+         "focus."},
+        {"HID custom, then command read", 0x01, 0x00, SimPanel::kSwipe,
+         "Swipe sent to the application.", [](SimPanelTest& t) { t.SetMsrInterface(0x11); },
+         "The reader now waits for a read command (command read mode): swipes are ignored until "
+         "then."},
+        {"command read, then a read command", 0x11, 0x00, SimPanel::kSwipe,
+         "The reader waits for a read command: swipe ignored.",
+         [](SimPanelTest&) {
+             DeviceHandle handle = HidOpenPath("sim:0");
+             ASSERT_EQ(CMD_READ_CARD(handle), RESULT_OK);
+         },
+         "A read command arrived: the next swipe goes to the application."},
+        {"iButton keyboard, then HID custom", 0x01, 0x00, SimPanel::kTouch, "nothing typed",
+         [](SimPanelTest& t) { t.SetIButtonMode(0x01); },
+         "The iButton side now sends iButton numbers to the application (HID custom)."},
+        {"iButton HID custom, then keyboard", 0x00, 0x01, SimPanel::kRemove, "iButton removed.",
+         [](SimPanelTest& t) { t.SetIButtonMode(0x00); },
+         "The iButton side now works as a keyboard: a touch is typed into the text field that has "
+         "the focus."},
+        {"nothing typed, then the focus in a text field", 0x00, 0x00, SimPanel::kSwipe,
+         "nothing typed",
+         [](SimPanelTest&) {
+             auto* field = new QLineEdit;
+             field->setAttribute(Qt::WA_DeleteOnClose);
+             field->show();
+             field->activateWindow();
+             field->setFocus();
+             QApplication::processEvents();
+             field->close();
+         },
+         "The focus is now in a text field: a keyboard-mode reader types there."},
+        // The iButton side's setting says nothing about swipes, and the reverse.
+        {"swipe sent, then the iButton side changes", 0x01, 0x00, SimPanel::kSwipe,
+         "Swipe sent to the application.", [](SimPanelTest& t) { t.SetIButtonMode(0x01); },
+         "Swipe sent to the application."},
+        {"touch sent, then the MSR side changes", 0x00, 0x01, SimPanel::kTouch,
+         "iButton number sent to the application.",
+         [](SimPanelTest& t) { t.SetMsrInterface(0x01); },
+         "iButton number sent to the application."},
+        // The ROM ID error holds until the ROM ID is edited.
+        {"ROM ID too short, then edited", 0x00, 0x00, SimPanel::kTouch, "needs 8 bytes",
+         [](SimPanelTest& t) { t.Control<QLineEdit>(SimPanel::kRomId)->insert("5A"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader->SetMsr(MsrSettings::Factory());
+        reader->SetIButton(IButtonSettings::Factory());
+        SetMsrInterface(c.msrInterface);
+        SetIButtonMode(c.ibuttonMode);
+        Control<QLineEdit>(SimPanel::kRomId)
+            ->setText(std::string(c.before).find("8 bytes") != std::string::npos ? "01 02"
+                                                                               : "01 B2 C3 D4 E5 F6 00 5A");
+        panel->RefreshSettings();
+        Click(c.action);
+        EXPECT_THAT(Outcome(), HasSubstr(c.before));
+        c.change(*this);
+        // The window looks again every half second; no need to wait for it here.
+        panel->RefreshSettings();
+        EXPECT_EQ(Outcome(), c.after);
+        // The focus back where nothing can be typed, for the next case.
+        button.activateWindow();
+        button.setFocus();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(SimPanelTest, TheWindowLooksAgainByItselfAfterASettingChangedAtAnyMoment) {
+    SetHidCustomMode();
+    Click(SimPanel::kSwipe);
+    EXPECT_EQ(Outcome(), "Swipe sent to the application.");
+    SetMsrInterface(0x00);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Outcome() ==
+                   "The reader now works as a keyboard: a swipe is typed into the text field that "
+                   "has the focus.";
+        },
+        5000))
+        << Outcome();
 }
 
 }  // namespace

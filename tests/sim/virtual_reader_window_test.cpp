@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
+
+#include "app/window_cascade.h"
 
 #include "support/main_window_fixture.h"
 
@@ -25,6 +31,15 @@ class VirtualReaderWindowTest : public MainWindowTest {
     QString PanelSwipeText() const {
         return panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe)->text();
     }
+    QPushButton* ShowButton() const {
+        return window_->findChild<QPushButton*>(QString::fromLatin1(sim::kShowVirtualReaderButton));
+    }
+    static std::string ActiveWindowName() {
+        const QWidget* active = QApplication::activeWindow();
+        return "active window: " + (active ? active->windowTitle().toStdString() : "none");
+    }
+    // Placed: the two windows apart (1280x800 leaves room for both side by side).
+    bool Placed() const { return !window_->frameGeometry().intersects(panel_->frameGeometry()); }
 
     std::unique_ptr<sim::SimPanel> panel_ =
         sim::OpenVirtualReaderWindow(*window_, sim_, kReaderPath);
@@ -45,11 +60,108 @@ TEST_F(VirtualReaderWindowTest, StandsBesideTheMainWindowOnALaptopScreen) {
     EXPECT_GE(panel_->width(), panel_->minimumSizeHint().width());
 }
 
+// Activates every top-level window as it is shown, as many window managers do with new windows.
+class FocusingWindowManager : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+            widget->activateWindow();
+        }
+        return false;
+    }
+};
+
+// The first thing the tour asks: Enter, at once, presses Connect. The key goes where a keyboard's
+// would, to the focus widget of the active window.
+TEST_F(VirtualReaderWindowTest, AppearsWithoutTakingTheFocusSoThatEnterConnects) {
+    for (const bool focusesNewWindows : {false, true}) {
+        SCOPED_TRACE(focusesNewWindows ? "a window manager that focuses new windows"
+                                       : "one that leaves them alone");
+        window_->DisconnectReader();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
+            << ActiveWindowName();
+        FocusingWindowManager windowManager;
+        if (focusesNewWindows) qApp->installEventFilter(&windowManager);
+        const auto panel = sim::OpenVirtualReaderWindow(*window_, sim_, kReaderPath);
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        QTest::qWait(200);  // for a placement and activations still queued
+        qApp->removeEventFilter(&windowManager);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
+            << ActiveWindowName();
+        EXPECT_TRUE(panel->isVisible());
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
+        QTest::keyClick(focus, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->IsListenWorkerRunning(); }, kWaitMs));
+        EXPECT_EQ(window_->Title().toStdString(), "CardReader connect");
+    }
+}
+
+// Closed, the window is only hidden: the program is still connected to its reader, and the main
+// window's button (Alt+V, or Tab to it) shows it again, swipes and all.
+TEST_F(VirtualReaderWindowTest, ClosedItIsOnlyHiddenAndTheMainWindowBringsItBack) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Placed(); }, kWaitMs));
+    QPushButton* show = ShowButton();
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text().toStdString(), "&Virtual reader");
+    EXPECT_EQ(show->accessibleName().toStdString(), "Show the Virtual reader window");
+    EXPECT_TRUE(show->isVisible());
+    EXPECT_TRUE(show->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(show->isDefault());
+    const QRect placed = panel_->frameGeometry();
+
+    sim::MsrSettings msr = reader_->Msr();
+    msr.interfaceByte = 0x01;  // HID custom: swipes go to the swipe test page
+    reader_->SetMsr(msr);
+    QTest::mouseClick(Control("1002"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->IsListenWorkerRunning(); }, kWaitMs));
+
+    for (const char* how : {"Alt+V", "click", "minimized, Alt+V"}) {
+        SCOPED_TRACE(how);
+        const QPointer<sim::SimPanel> panel(panel_.get());
+        if (std::string(how).starts_with("minimized")) {
+            panel_->showMinimized();
+        } else {
+            EXPECT_TRUE(panel_->close());
+            QApplication::processEvents();
+            ASSERT_FALSE(panel.isNull());
+            EXPECT_FALSE(panel_->isVisible());
+        }
+        EXPECT_TRUE(window_->isVisible());
+        EXPECT_TRUE(window_->IsListenWorkerRunning());
+
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
+            << ActiveWindowName();
+        if (std::string(how) == "click") {
+            QTest::mouseClick(show, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->isVisible() && !panel_->isMinimized(); }, kWaitMs));
+        EXPECT_EQ(panel_->frameGeometry().topLeft(), placed.topLeft()) << "where it was";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel_.get(); }, kWaitMs))
+            << ActiveWindowName();
+
+        window_->SetStatusText(QString());
+        Tabs()->setCurrentIndex(kTabMsrSettings);
+        QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Text("1050") == QStringLiteral("read magcard successfully!!!"); }, kWaitMs));
+        EXPECT_EQ(Tabs()->currentIndex(), static_cast<int>(kTabSwipeTest));
+    }
+}
+
 TEST_F(VirtualReaderWindowTest, FollowsTheMainWindowsLanguage) {
     EXPECT_EQ(panel_->windowTitle().toStdString(), "Virtual reader");
     QTest::mouseClick(Control("1027"), Qt::LeftButton);
     EXPECT_EQ(panel_->windowTitle().toStdString(), "虚拟读卡器");
     EXPECT_EQ(PanelSwipeText().toStdString(), "刷卡");
+    EXPECT_EQ(ShowButton()->text().toStdString(), "虚拟读卡器(&V)");
+    EXPECT_EQ(ShowButton()->accessibleName().toStdString(), "显示虚拟读卡器窗口");
 
     // A window opened while the main window is in Chinese starts in Chinese.
     const auto second = sim::OpenVirtualReaderWindow(*window_, sim_, kReaderPath);
@@ -59,6 +171,7 @@ TEST_F(VirtualReaderWindowTest, FollowsTheMainWindowsLanguage) {
     EXPECT_EQ(panel_->windowTitle().toStdString(), "Virtual reader");
     EXPECT_EQ(PanelSwipeText().toStdString(), "Swipe card");
     EXPECT_EQ(second->windowTitle().toStdString(), "Virtual reader");
+    EXPECT_EQ(ShowButton()->text().toStdString(), "&Virtual reader");
 }
 
 }  // namespace

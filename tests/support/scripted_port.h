@@ -17,17 +17,25 @@ namespace tarsel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A HidPort that records every written report and hands out scripted input reports. With no
-// report left, a read waits out its time-out; after Vanish() every call fails at once, as an
+// A HidPort that records every written report and hands out scripted input reports, those
+// already waiting (QueueInput) and those sent as answers (QueueReply). With no report left, a
+// read waits out its time-out; after Vanish() every call fails at once, as an
 // unplugged device does.
 class ScriptedPort final : public HidPort {
 public:
     explicit ScriptedPort(HidCaps caps) : caps_(caps) {}
 
+    // A report that is already waiting to be read.
     void QueueInput(Bytes report) {
         std::lock_guard lock(mutex_);
         input_.push_back(std::move(report));
         changed_.notify_all();
+    }
+    // A report the device sends once the host has written its next report (an answer), after
+    // whatever waits already.
+    void QueueReply(Bytes report) {
+        std::lock_guard lock(mutex_);
+        replies_.push_back(std::move(report));
     }
     void Vanish() {
         std::lock_guard lock(mutex_);
@@ -52,6 +60,9 @@ public:
         std::lock_guard lock(mutex_);
         if (gone_) return IoStatus::Failed;
         written_.emplace_back(report.begin(), report.end());
+        for (Bytes& answer : replies_) input_.push_back(std::move(answer));
+        replies_.clear();
+        changed_.notify_all();
         return IoStatus::Ok;
     }
 
@@ -80,6 +91,7 @@ private:
     std::condition_variable changed_;
     std::vector<Bytes> written_;
     std::deque<Bytes> input_;
+    std::vector<Bytes> replies_;
 };
 
 // Reads a whole text file (empty when it does not exist).
@@ -96,6 +108,19 @@ public:
 
 private:
     std::string path_;
+};
+
+// Sets (or, with nullopt, removes) an environment variable for the object's lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, std::optional<std::string> value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace tarsel::test

@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/linux/device_names.h"
 #include "platform/linux/linux_hid_port.h"
+#include "platform/linux/report_descriptor.h"
 
 namespace tarsel {
 namespace {
@@ -44,6 +47,39 @@ std::optional<linux_hid::DeviceIds> IdsOfDevice(udev_device* device) {
         if (hidId != nullptr) ids = linux_hid::IdsFromHidId(hidId);
     }
     return ids;
+}
+
+// The largest report descriptor the kernel keeps (HID_MAX_DESCRIPTOR_SIZE).
+constexpr std::size_t kMaxReportDescriptorSize = 4096;
+
+// The report descriptor of a HID device, as its sysfs attribute holds it (readable by anyone,
+// unlike the hidraw node). Empty when it cannot be read.
+std::vector<std::uint8_t> ReadReportDescriptor(udev_device* hid) {
+    std::vector<std::uint8_t> descriptor;
+    const char* syspath = udev_device_get_syspath(hid);
+    if (syspath == nullptr) return descriptor;
+    const std::string file = std::string(syspath) + "/report_descriptor";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return descriptor;
+    descriptor.resize(kMaxReportDescriptorSize);
+    std::size_t got = 0;
+    while (got < descriptor.size()) {
+        const ssize_t n = ::read(fd, descriptor.data() + got, descriptor.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    descriptor.resize(got);
+    return descriptor;
+}
+
+std::optional<int> HexNumber(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 16);
+    if (end == text || value > 0xFF) return std::nullopt;
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -204,6 +240,44 @@ std::optional<HidLocation> LinuxHidHost::PeekLocation(const std::string& path) {
     }
     udev_device_unref(device);
     return location;
+}
+
+HidInterfaceInfo LinuxHidHost::DescribeInterface(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    HidInterfaceInfo info;
+    if (udev_ == nullptr) return info;
+    udev_device* device =
+        udev_device_new_from_subsystem_sysname(udev_, "hidraw", SysnameOf(path).c_str());
+    if (device == nullptr) return info;
+    // Only a device whose node is this path: a stale or foreign path names nothing.
+    const char* node = udev_device_get_devnode(device);
+    if (node != nullptr && path == node) {
+        if (const auto ids = IdsOfDevice(device)) {
+            info.vendorId = ids->vendorId;
+            info.productId = ids->productId;
+        }
+        // The parents are owned by the child and go with it.
+        udev_device* interface =
+            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_interface");
+        if (interface != nullptr) {
+            info.interfaceNumber =
+                HexNumber(udev_device_get_sysattr_value(interface, "bInterfaceNumber"));
+        }
+        udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+        const char* product = usb != nullptr ? udev_device_get_sysattr_value(usb, "product") : nullptr;
+        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
+        // A device not on USB (Bluetooth, uhid) has only its HID name.
+        if (product == nullptr && hid != nullptr) {
+            product = udev_device_get_property_value(hid, "HID_NAME");
+        }
+        if (product != nullptr) info.productName = product;
+        if (hid != nullptr) {
+            const auto parse = linux_hid::ParseReportDescriptor(ReadReportDescriptor(hid));
+            if (parse.ok()) info.keyboardOrMouse = parse.layout.keyboardOrMouse;
+        }
+    }
+    udev_device_unref(device);
+    return info;
 }
 
 int LinuxHidHost::EventDescriptor() {

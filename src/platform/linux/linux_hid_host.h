@@ -55,6 +55,10 @@ public:
     // From udev: the USB device's port path and its serial attribute. nullopt for a node that
     // is not on USB.
     std::optional<HidLocation> PeekLocation(const std::string& path) override;
+    // From udev and sysfs, without opening the node: the IDs as above, the USB interface's
+    // bInterfaceNumber, the USB product string (else the HID device's name), and whether the
+    // report descriptor in sysfs declares a keyboard, keypad or mouse.
+    HidInterfaceInfo DescribeInterface(const std::string& path) override;
 
 private:
     struct PendingEvent {

@@ -56,42 +56,77 @@ Bytes ToBytes(const QString& text) {
     return Bytes(latin.begin(), latin.end());
 }
 
-QString DescribeMsr(const MsrSettings& msr) {
-    static const char* kModes[] = {"HID keyboard", "HID custom", "mode 2", "mode 3"};
-    QString text = QStringLiteral("MSR block: %1\n").arg(Hex(msr.ToBlock()));
-    text += QStringLiteral("  interface %1, %2 data, %3 read\n")
-                .arg(kModes[msr.interfaceByte & 0x03])
-                .arg(msr.interfaceByte & 0x08 ? "binary" : "ASCII")
-                .arg(msr.interfaceByte & 0x10 ? "command" : "automatic");
-    text += QStringLiteral("  sentinels %1 %2  %3 %4  %5 %6, tracks out 0x%7, end char 0x%8\n")
-                .arg(QChar(msr.sentinels[0])).arg(QChar(msr.sentinels[1]))
-                .arg(QChar(msr.sentinels[2])).arg(QChar(msr.sentinels[3]))
-                .arg(QChar(msr.sentinels[4])).arg(QChar(msr.sentinels[5]))
-                .arg(msr.trackMask, 2, 16, QLatin1Char('0'))
-                .arg(msr.endChar, 2, 16, QLatin1Char('0'));
-    text += QStringLiteral("  beep 0x%1 freq %2, speed %3, decode 0x%4, filter %5, device ID %6\n")
+// Picks a text's language.
+QString Pick(const panel_texts::Text& text, SimPanel::Language language) {
+    return QString::fromUtf8(language == SimPanel::Language::English ? text.english : text.chinese);
+}
+
+// End characters by the names the main window's lists give them.
+constexpr std::uint8_t kEndCharNone = 0x00;
+constexpr std::uint8_t kEndCharEnter = 0x58;  // HID usage of Keypad Enter
+constexpr std::uint8_t kEndCharTab = 0x2B;    // HID usage of Tab
+
+QString EndCharName(std::uint8_t endChar) {
+    switch (endChar) {
+        case kEndCharNone:
+            return QStringLiteral("null");
+        case kEndCharEnter:
+            return QStringLiteral("Enter");
+        case kEndCharTab:
+            return QStringLiteral("Tab");
+        default:
+            return QStringLiteral("0x") +
+                   QStringLiteral("%1").arg(endChar, 2, 16, QLatin1Char('0')).toUpper();
+    }
+}
+
+QString DescribeMsr(const MsrSettings& msr, SimPanel::Language language) {
+    namespace texts = panel_texts;
+    const auto pick = [language](const texts::Text& text) { return Pick(text, language); };
+    static const texts::Text* const kModes[] = {&texts::kHidKeyboard, &texts::kHidCustom,
+                                                &texts::kMode2, &texts::kMode3};
+    QString text = pick(texts::kMsrBlock).arg(Hex(msr.ToBlock())) + u'\n';
+    text += pick(texts::kMsrInterface)
+                .arg(pick(*kModes[msr.interfaceByte & 0x03]),
+                     pick(msr.interfaceByte & 0x08 ? texts::kBinary : texts::kAscii),
+                     pick(msr.interfaceByte & 0x10 ? texts::kCommand : texts::kAutomatic)) +
+            u'\n';
+    const QString sentinels = QStringLiteral("%1 %2  %3 %4  %5 %6")
+                                  .arg(QChar(msr.sentinels[0])).arg(QChar(msr.sentinels[1]))
+                                  .arg(QChar(msr.sentinels[2])).arg(QChar(msr.sentinels[3]))
+                                  .arg(QChar(msr.sentinels[4])).arg(QChar(msr.sentinels[5]));
+    text += pick(texts::kMsrSentinels)
+                .arg(sentinels, QStringLiteral("%1").arg(msr.trackMask, 2, 16, QLatin1Char('0')),
+                     EndCharName(msr.endChar)) +
+            u'\n';
+    text += pick(texts::kMsrBeep)
                 .arg(msr.beepFlags, 2, 16, QLatin1Char('0'))
                 .arg(msr.beepFrequency)
                 .arg(msr.speedIndex)
                 .arg(msr.decodeMask, 2, 16, QLatin1Char('0'))
                 .arg(msr.filterMode)
-                .arg(QStringLiteral("%1").arg(msr.deviceId, 4, 16, QLatin1Char('0')).toUpper());
+                .arg(QStringLiteral("%1").arg(msr.deviceId, 4, 16, QLatin1Char('0')).toUpper()) +
+            u'\n';
     return text;
 }
 
-QString DescribeIButton(const IButtonSettings& ibutton) {
-    QString text = QStringLiteral("iButton block: %1\n").arg(Hex(ibutton.ToBlock()));
-    text += QStringLiteral("  %1, %2, enable 0x%3, end char 0x%4, filter %5-%6\n")
-                .arg(ibutton.modeByte & 0x01 ? "HID custom" : "keyboard")
-                .arg(ibutton.modeByte & 0x02 ? "decimal" : "hex")
-                .arg(ibutton.enableByte, 2, 16, QLatin1Char('0'))
-                .arg(ibutton.endChar, 2, 16, QLatin1Char('0'))
-                .arg(ibutton.filterStart, 2, 16, QLatin1Char('0'))
-                .arg(ibutton.filterEnd, 2, 16, QLatin1Char('0'));
-    text += QStringLiteral("  withdraw \"%1\", prefix \"%2\", suffix \"%3\"\n")
-                .arg(Printable(ibutton.withdrawText, ibutton.withdrawLength))
-                .arg(Printable(ibutton.prefixText, ibutton.prefixLength))
-                .arg(Printable(ibutton.suffixText, ibutton.suffixLength));
+QString DescribeIButton(const IButtonSettings& ibutton, SimPanel::Language language) {
+    namespace texts = panel_texts;
+    const auto pick = [language](const texts::Text& text) { return Pick(text, language); };
+    QString text = pick(texts::kIButtonBlock).arg(Hex(ibutton.ToBlock())) + u'\n';
+    text += pick(texts::kIButtonMode)
+                .arg(pick(ibutton.modeByte & 0x01 ? texts::kHidCustom : texts::kKeyboard),
+                     pick(ibutton.modeByte & 0x02 ? texts::kDecimal : texts::kHex),
+                     QStringLiteral("%1").arg(ibutton.enableByte, 2, 16, QLatin1Char('0')),
+                     EndCharName(ibutton.endChar),
+                     QStringLiteral("%1").arg(ibutton.filterStart, 2, 16, QLatin1Char('0')),
+                     QStringLiteral("%1").arg(ibutton.filterEnd, 2, 16, QLatin1Char('0'))) +
+            u'\n';
+    text += pick(texts::kIButtonTexts)
+                .arg(Printable(ibutton.withdrawText, ibutton.withdrawLength),
+                     Printable(ibutton.prefixText, ibutton.prefixLength),
+                     Printable(ibutton.suffixText, ibutton.suffixLength)) +
+            u'\n';
     return text;
 }
 
@@ -165,6 +200,13 @@ void SimPanel::BuildControls() {
     for (std::size_t t = 0; t < 3; ++t) {
         trackData_[t] = new QLineEdit(QString::fromLatin1(kTrackExamples[t]));
         trackData_[t]->setObjectName(TrackDataName(static_cast<int>(t)));
+        // A track longer than its field shows its start, where a card's data begins, and whole
+        // as the tooltip.
+        QLineEdit* field = trackData_[t];
+        field->setCursorPosition(0);
+        field->setToolTip(field->text());
+        connect(field, &QLineEdit::textChanged, field, &QLineEdit::setToolTip);
+        connect(field, &QLineEdit::editingFinished, field, [field] { field->setCursorPosition(0); });
         trackStatus_[t] = new QComboBox;
         trackStatus_[t]->setObjectName(TrackStatusName(static_cast<int>(t)));
         for (const char* letter : kTrackLetters) trackStatus_[t]->addItem(QString::fromLatin1(letter));
@@ -203,6 +245,9 @@ void SimPanel::BuildControls() {
     ibuttonColumn->addLayout(romIdRow);
     ibuttonColumn->addLayout(buttonRow);
     connect(touch_, &QPushButton::clicked, this, &SimPanel::OnTouch);
+    connect(romId_, &QLineEdit::textChanged, this, [this] {
+        if (lastOutcome_ == &panel_texts::kRomIdLength) ClearOutcome();
+    });
     connect(remove_, &QPushButton::clicked, this, &SimPanel::OnRemove);
 
     settings_ = new QPlainTextEdit;
@@ -227,7 +272,7 @@ void SimPanel::BuildControls() {
 }
 
 QString SimPanel::Caption(const panel_texts::Text& text) const {
-    return QString::fromUtf8(language_ == Language::English ? text.english : text.chinese);
+    return Pick(text, language_);
 }
 
 void SimPanel::ApplyLanguage(Language language) {
@@ -254,13 +299,48 @@ void SimPanel::ApplyLanguage(Language language) {
     touch_->setText(Caption(texts::kTouch));
     remove_->setText(Caption(texts::kRemove));
     holdsLabel_->setText(Caption(texts::kHolds));
-    if (lastOutcome_ != nullptr) Report(*lastOutcome_, lastCount_);
+    if (lastOutcome_ != nullptr) ShowOutcome();
+    RefreshSettings();
 }
 
 void SimPanel::RefreshSettings() {
-    const QString text = DescribeMsr(reader_->Msr()) + DescribeIButton(reader_->IButton()) +
-                         (reader_->ReadArmed() ? QStringLiteral("Command-mode read armed\n") : QString());
+    const QString text =
+        DescribeMsr(reader_->Msr(), language_) + DescribeIButton(reader_->IButton(), language_) +
+        (reader_->ReadArmed() ? Caption(panel_texts::kReadArmed) + u'\n' : QString());
     if (settings_->toPlainText() != text) settings_->setPlainText(text);
+    ReplaceOutcomeThatNoLongerHolds();
+}
+
+int SimPanel::StateOf(Subject subject) const {
+    switch (subject) {
+        case Subject::Swipe: {
+            // As the reader decides where a swipe goes: typed, sent, or (command read mode) only
+            // after a read command.
+            const std::uint8_t interfaceByte = reader_->Msr().interfaceByte;
+            if ((interfaceByte & 0x03) == 0) return kMsrKeyboard;
+            if ((interfaceByte & 0x10) == 0) return kMsrApplication;
+            return reader_->ReadArmed() ? kMsrArmed : kMsrWaits;
+        }
+        case Subject::IButton:
+            return (reader_->IButton().modeByte & 0x01) ? kIButtonApplication : kIButtonKeyboard;
+        case Subject::None:
+            break;
+    }
+    return 0;
+}
+
+void SimPanel::ReplaceOutcomeThatNoLongerHolds() {
+    if (lastOutcome_ == nullptr || lastSubject_ == Subject::None) return;
+    const int now = StateOf(lastSubject_);
+    if (now == lastState_) return;
+    static const panel_texts::Text* const kSwipeStates[] = {
+        &panel_texts::kNowMsrKeyboard, &panel_texts::kNowMsrApplication,
+        &panel_texts::kNowMsrWaits, &panel_texts::kNowMsrArmed};
+    static const panel_texts::Text* const kIButtonStates[] = {
+        &panel_texts::kNowIButtonKeyboard, &panel_texts::kNowIButtonApplication};
+    const auto index = static_cast<std::size_t>(now);
+    Report(lastSubject_ == Subject::Swipe ? *kSwipeStates[index] : *kIButtonStates[index], 0,
+           lastSubject_);
 }
 
 void SimPanel::OnPluggedToggled(bool plugged) {
@@ -283,17 +363,17 @@ void SimPanel::OnSwipe() {
     std::string typed;
     switch (reader_->Swipe(tracks[0], tracks[1], tracks[2], letters[0], letters[1], letters[2], &typed)) {
         case Delivery::Frame:
-            Report(panel_texts::kSwipeSent);
+            Report(panel_texts::kSwipeSent, 0, Subject::Swipe);
             break;
         case Delivery::Keystrokes:
             if (TypeIntoFocusedField(typed)) {
-                Report(panel_texts::kSwipeTyped, typed.size());
+                Report(panel_texts::kSwipeTyped, typed.size(), Subject::Swipe);
             } else {
-                Report(panel_texts::kNoTextField);
+                Report(panel_texts::kNoTextField, 0, Subject::Swipe);
             }
             break;
         case Delivery::Dropped:
-            Report(panel_texts::kSwipeIgnored);
+            Report(panel_texts::kSwipeIgnored, 0, Subject::Swipe);
             break;
     }
 }
@@ -308,35 +388,55 @@ void SimPanel::OnTouch() {
     std::copy(hex.begin(), hex.end(), romId.begin());
     std::string typed;
     if (reader_->TouchIButton(romId, &typed) != Delivery::Keystrokes) {
-        Report(panel_texts::kTouchSent);
+        Report(panel_texts::kTouchSent, 0, Subject::IButton);
     } else if (TypeIntoFocusedField(typed)) {
-        Report(panel_texts::kTouchTyped, typed.size());
+        Report(panel_texts::kTouchTyped, typed.size(), Subject::IButton);
     } else {
-        Report(panel_texts::kNoTextField);
+        Report(panel_texts::kNoTextFieldIButton, 0, Subject::IButton);
     }
 }
 
 void SimPanel::OnRemove() {
     std::string typed;
     if (reader_->RemoveIButton(&typed) != Delivery::Keystrokes) {
-        Report(panel_texts::kRemoved);
+        Report(panel_texts::kRemoved, 0, Subject::IButton);
     } else if (TypeIntoFocusedField(typed)) {
-        Report(panel_texts::kRemovedTyped, typed.size());
+        Report(panel_texts::kRemovedTyped, typed.size(), Subject::IButton);
     } else {
-        Report(panel_texts::kNoTextField);
+        Report(panel_texts::kNoTextFieldIButton, 0, Subject::IButton);
     }
 }
 
-void SimPanel::Report(const panel_texts::Text& outcome, std::size_t count) {
+void SimPanel::Report(const panel_texts::Text& outcome, std::size_t count, Subject subject) {
     lastOutcome_ = &outcome;
     lastCount_ = count;
-    QString text = Caption(outcome);
-    if (text.contains(QLatin1String("%1"))) text = text.arg(count);
+    lastSubject_ = subject;
+    // Taken after the action, which may itself change it (a swipe uses up a read command).
+    lastState_ = StateOf(subject);
+    ShowOutcome();
+}
+
+void SimPanel::ShowOutcome() {
+    QString text = Caption(*lastOutcome_);
+    if (text.contains(QLatin1String("%1"))) text = text.arg(lastCount_);
     outcome_->setText(text);
 }
 
+void SimPanel::ClearOutcome() {
+    lastOutcome_ = nullptr;
+    lastSubject_ = Subject::None;
+    outcome_->clear();
+}
+
 void SimPanel::RememberFocus(QWidget* now) {
-    if (now && now->window() != this) typingTarget_ = now;
+    if (now == nullptr || now->window() == this) return;
+    typingTarget_ = now;
+    // "Nothing typed, the focus is not in a text field" no longer holds.
+    const bool saidNoTextField = lastOutcome_ == &panel_texts::kNoTextField ||
+                                 lastOutcome_ == &panel_texts::kNoTextFieldIButton;
+    if (saidNoTextField && TakesTypedText(now)) {
+        Report(panel_texts::kNowFocusInTextField, 0, lastSubject_);
+    }
 }
 
 bool SimPanel::TypeIntoFocusedField(const std::string& text) {

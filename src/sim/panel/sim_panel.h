@@ -58,14 +58,30 @@ public slots:
     void RefreshSettings();
 
 private:
+    // What an outcome message is about, so that it can be replaced when that changes.
+    enum class Subject { None, Swipe, IButton };
+    // States of a subject: where a swipe goes, where an iButton number goes.
+    static constexpr int kMsrKeyboard = 0;
+    static constexpr int kMsrApplication = 1;
+    static constexpr int kMsrWaits = 2;
+    static constexpr int kMsrArmed = 3;
+    static constexpr int kIButtonKeyboard = 0;
+    static constexpr int kIButtonApplication = 1;
+
     void BuildControls();
     QString Caption(const panel_texts::Text& text) const;
     void OnPluggedToggled(bool plugged);
     void OnSwipe();
     void OnTouch();
     void OnRemove();
-    // Shows an outcome; count fills its %1. Kept, so that a language switch shows it again.
-    void Report(const panel_texts::Text& outcome, std::size_t count = 0);
+    // Shows an outcome; count fills its %1. Kept, so that a language switch shows it again, with
+    // the state of its subject, so that it is replaced once that state changes.
+    void Report(const panel_texts::Text& outcome, std::size_t count = 0,
+                Subject subject = Subject::None);
+    void ShowOutcome();
+    void ClearOutcome();
+    int StateOf(Subject subject) const;
+    void ReplaceOutcomeThatNoLongerHolds();
     // Types text as key presses into the text field that last had the focus outside this window,
     // as a keyboard would. False (nothing typed) when that focus is not in a text field: there
     // the keystrokes, Enter above all, would act on a button or list the user never aimed at.
@@ -78,6 +94,8 @@ private:
     Language language_ = Language::English;
     const panel_texts::Text* lastOutcome_ = nullptr;
     std::size_t lastCount_ = 0;
+    Subject lastSubject_ = Subject::None;
+    int lastState_ = 0;
 
     QGroupBox* deviceGroup_ = nullptr;
     QGroupBox* cardGroup_ = nullptr;

@@ -19,7 +19,7 @@
 namespace tarsel::test {
 
 inline constexpr char kReaderPath[] = "sim:0";
-// Long enough for one idle pass of the worker (two 1500 ms waits) and some.
+// Long enough for a few idle passes of the worker (a 1500 ms wait each) and some.
 inline constexpr int kWaitMs = 8000;
 
 // A main window on a virtual reader (hid1), with the recording Dialogs. The reader is not

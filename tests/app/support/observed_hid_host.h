@@ -26,10 +26,13 @@ class ObservedHidHost final : public HidHost {
         }
         return result;
     }
-    int EventDescriptor() override { return inner_->EventDescriptor(); }
+    EventHandle EventDescriptor() override { return inner_->EventDescriptor(); }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return inner_->TakeDeviceEvents(); }
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         return inner_->PeekAttributes(path);
+    }
+    HidInterfaceInfo DescribeInterface(const std::string& path) override {
+        return inner_->DescribeInterface(path);
     }
 
   private:

@@ -48,16 +48,20 @@ std::vector<Piece> Pieces(std::string_view text) {
 void CheckSplit(std::string_view text, Verdict& verdict) {
     const HexInput split = SplitHexInput(text);
     const auto pieces = Pieces(text);
-    const auto tooLong = std::find_if(pieces.begin(), pieces.end(),
-                                      [](const Piece& piece) { return piece.text.size() > 2; });
-    if (tooLong != pieces.end()) {
-        verdict.Require(split.Refused() && split.refusedOffset == tooLong->offset &&
-                            split.refusedLength == tooLong->text.size(),
-                        "SplitHexInput: the first piece of three or more characters is refused");
+    const auto notAByte = std::find_if(pieces.begin(), pieces.end(), [](const Piece& piece) {
+        return piece.text.size() > 2 ||
+               piece.text.find_first_not_of("0123456789ABCDEFabcdef") != std::string_view::npos;
+    });
+    if (notAByte != pieces.end()) {
+        verdict.Require(split.Refused() && split.refusedOffset == notAByte->offset &&
+                            split.refusedLength == notAByte->text.size(),
+                        "SplitHexInput: the first piece of three or more characters, or with a "
+                        "character that is no hex digit, is refused");
         verdict.Require(split.bytes.empty(), "SplitHexInput: a refused text gives no bytes");
         return;
     }
-    verdict.Require(!split.Refused(), "SplitHexInput: pieces of one or two characters are bytes");
+    verdict.Require(!split.Refused(),
+                    "SplitHexInput: pieces of one or two hex digits are bytes");
     verdict.Require(split.bytes.size() == pieces.size(), "SplitHexInput: one byte per piece");
     for (std::size_t i = 0; i < std::min(split.bytes.size(), pieces.size()); ++i) {
         verdict.Require(split.bytes[i] == ExpectedByte(pieces[i].text),

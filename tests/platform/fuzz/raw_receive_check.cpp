@@ -27,8 +27,9 @@ Verdict CheckRawReceive(Input input) {
     auto port = std::make_shared<FuzzPort>(in);
     std::vector<std::chrono::milliseconds> pauses;
     int length = kLengthMark;
+    bool full = false;
     const Result result =
-        HidRawReceive(DeviceHandle(port), buffer, length, RecordingSleeper(pauses));
+        HidRawReceive(DeviceHandle(port), buffer, length, RecordingSleeper(pauses), &full);
 
     const bool untouched = length == kLengthMark &&
                            std::all_of(buffer.begin(), buffer.end(), [](auto b) { return b == kMark; });
@@ -41,18 +42,24 @@ Verdict CheckRawReceive(Input input) {
         verdict.Require(untouched, "a failed receive leaves buffer and length untouched");
         return verdict;
     }
+    verdict.Require(port->LastStatus() != IoStatus::Failed,
+                    "a device that fails during the receive fails it");
 
     verdict.Require(port->InputReportLength() >= 3 &&
                         port->InputReportLength() <= static_cast<int>(link::kInputReportBufferSize),
                     "received only with reports that fit the report buffer");
     if (!verdict.Ok()) return verdict;
-    const std::size_t room = std::min(buffer.size(), link::kReassemblyBufferSize);
     const auto perReport = static_cast<std::size_t>(port->InputReportLength()) - 1;
+    // Only whole reports: the room is what the caller's buffer (at most the reassembly
+    // buffer) holds of them.
+    const std::size_t room =
+        std::min(buffer.size(), link::kReassemblyBufferSize) / perReport * perReport;
     const auto joined = port->JoinedPayloads(perReport, room);
     verdict.Require(length >= 0 && static_cast<std::size_t>(length) <= room,
                     "nothing joined past the caller's room");
     if (!verdict.Ok()) return verdict;
     const auto received = static_cast<std::size_t>(length);
+    verdict.Require(received % perReport == 0, "whole reports only");
     verdict.Require(received == joined.size() &&
                         std::equal(joined.begin(), joined.end(), buffer.begin()),
                     "the buffer holds every report's whole payload, in order");
@@ -60,8 +67,9 @@ Verdict CheckRawReceive(Input input) {
                     "nothing written past the received length");
     const std::size_t reads = static_cast<std::size_t>(port->ReadCalls());
     const std::size_t delivered = port->Deliveries();
-    verdict.Require(received == room ? reads == delivered : reads == delivered + 1,
-                    "the receive ends at the first silence, or as soon as the buffer is full");
+    verdict.Require(full == (received == room), "full exactly when no further report fits");
+    verdict.Require(full ? reads == delivered : reads == delivered + 1,
+                    "the receive ends at the first silence, or before a report that would not fit");
     verdict.Require(pauses.size() <= reads &&
                         std::all_of(pauses.begin(), pauses.end(),
                                     [](auto pause) { return pause == link::kPauseBeforeRead; }),

@@ -239,6 +239,48 @@ TEST_F(LinuxBackendTest, AttributesAreReadWithoutOpeningTheNode) {
     EXPECT_EQ(testbed_.Device("/dev/hidraw9").OpenDescriptorCount(), 0);
 }
 
+TEST_F(LinuxBackendTest, InterfacesAreDescribedWithoutOpeningTheNode) {
+    const Bytes vendor = VendorReaderDescriptor(8);
+    // A reader in keyboard mode: its keyboard interface first, the custom one beside it.
+    testbed_.AddUsbReader({"1-2", kReaderVendor, kReaderProduct, 0x0100, {3, 4}},
+                          std::vector<Bytes>{mockdev::KeyboardDescriptor(), vendor});
+    testbed_.AddOddlyNamedDevice("odd-hid", kOtherReaderVendor, kOtherReaderProduct, 9, vendor);
+    // A node nobody can open is still described.
+    testbed_.BreakNode("/dev/hidraw4");
+
+    const HidInterfaceInfo keyboard = host_->DescribeInterface("/dev/hidraw3");
+    EXPECT_EQ(keyboard.vendorId, std::optional<std::uint16_t>(kReaderVendor));
+    EXPECT_EQ(keyboard.productId, std::optional<std::uint16_t>(kReaderProduct));
+    EXPECT_EQ(keyboard.interfaceNumber, std::optional<int>(0));
+    EXPECT_EQ(keyboard.productName, "Card reader at 1-2");
+    EXPECT_EQ(keyboard.keyboardOrMouse, std::optional<bool>(true));
+
+    const HidInterfaceInfo custom = host_->DescribeInterface("/dev/hidraw4");
+    EXPECT_EQ(custom.vendorId, std::optional<std::uint16_t>(kReaderVendor));
+    EXPECT_EQ(custom.interfaceNumber, std::optional<int>(1));
+    EXPECT_EQ(custom.productName, "Card reader at 1-2");
+    EXPECT_EQ(custom.keyboardOrMouse, std::optional<bool>(false));
+
+    // Not on USB: no interface number, and the HID device's own name.
+    const HidInterfaceInfo odd = host_->DescribeInterface("/dev/hidraw9");
+    EXPECT_EQ(odd.vendorId, std::optional<std::uint16_t>(kOtherReaderVendor));
+    EXPECT_EQ(odd.productId, std::optional<std::uint16_t>(kOtherReaderProduct));
+    EXPECT_EQ(odd.interfaceNumber, std::nullopt);
+    EXPECT_EQ(odd.productName, "odd-hid");
+    EXPECT_EQ(odd.keyboardOrMouse, std::optional<bool>(false));
+
+    for (const char* absent : {"/dev/hidraw7", "/tmp/hidraw9"}) {
+        const HidInterfaceInfo none = host_->DescribeInterface(absent);
+        EXPECT_FALSE(none.vendorId) << absent;
+        EXPECT_FALSE(none.interfaceNumber) << absent;
+        EXPECT_TRUE(none.productName.empty()) << absent;
+        EXPECT_FALSE(none.keyboardOrMouse) << absent;
+    }
+    for (const char* node : {"/dev/hidraw3", "/dev/hidraw9"}) {
+        EXPECT_EQ(testbed_.Device(node).OpenDescriptorCount(), 0) << node;
+    }
+}
+
 TEST_F(LinuxBackendTest, NumberedReportsAreRefusedBeforeAnythingIsWritten) {
     const Bytes numbered = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01,
                             0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x91, 0x02, 0xC0};

@@ -38,9 +38,22 @@ std::string HidrawRecord(const std::string& devpath, int minor) {
            "\nA: dev=" + std::to_string(kHidrawMajor) + ":" + std::to_string(minor) + "\n\n";
 }
 
-std::string HidRecord(const std::string& devpath, std::uint16_t vendorId, std::uint16_t productId) {
+std::string HexBytes(const Bytes& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(byte));
+        text += digits;
+    }
+    return text;
+}
+
+// The HID device, with its report descriptor as sysfs shows it to everyone.
+std::string HidRecord(const std::string& devpath, std::uint16_t vendorId, std::uint16_t productId,
+                      const Bytes& descriptor, const std::string& name) {
     return "P: " + devpath + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:" + Hex8(vendorId) + ":" +
-           Hex8(productId) + "\n\n";
+           Hex8(productId) + "\nE: HID_NAME=" + name + "\nH: report_descriptor=" +
+           HexBytes(descriptor) + "\n\n";
 }
 
 void Check(bool ok, const std::string& what) {
@@ -259,7 +272,8 @@ PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted,
     std::string record = "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
                          Hex4(wanted.vendorId) + "\nA: idProduct=" + Hex4(wanted.productId) +
                          "\nA: bcdDevice=" + Hex4(wanted.release) +
-                         (wanted.serial.empty() ? std::string() : "\nA: serial=" + wanted.serial) + "\n\n";
+                         (wanted.serial.empty() ? std::string() : "\nA: serial=" + wanted.serial) +
+                         "\nA: product=" + UsbProductName(wanted.port) + "\n\n";
     std::vector<std::string> removal;
     std::vector<std::string> nodes;
     std::vector<std::string> hidraws;
@@ -270,8 +284,10 @@ PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted,
         const std::string hid = interface + "/0003:" + Hex4(wanted.vendorId) + ":" +
                                 Hex4(wanted.productId) + "." + instance;
         const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string(wanted.minors[i]);
-        record += "P: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n\n";
-        record += HidRecord(hid, wanted.vendorId, wanted.productId);
+        record += "P: " + interface + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n" +
+                  "A: bInterfaceNumber=" + HexBytes({static_cast<std::uint8_t>(i)}) + "\n\n";
+        record += HidRecord(hid, wanted.vendorId, wanted.productId, descriptors.at(i),
+                            "Test " + UsbProductName(wanted.port));
         record += HidrawRecord(hidraw, wanted.minors[i]);
         for (const std::string& path : {hidraw, hid, interface}) removal.push_back("/sys" + path);
         nodes.push_back("/dev/hidraw" + std::to_string(wanted.minors[i]));
@@ -287,7 +303,8 @@ PluggedReader Testbed::AddOddlyNamedDevice(const std::string& parentName, std::u
                                            const Bytes& descriptor) {
     const std::string hid = "/devices/virtual/" + parentName;
     const std::string hidraw = hid + "/hidraw/hidraw" + std::to_string(minor);
-    const std::string record = HidRecord(hid, vendorId, productId) + HidrawRecord(hidraw, minor);
+    const std::string record =
+        HidRecord(hid, vendorId, productId, descriptor, parentName) + HidrawRecord(hidraw, minor);
     return AddRecord(record, {"/sys" + hidraw, "/sys" + hid},
                      {"/dev/hidraw" + std::to_string(minor)}, {"/sys" + hidraw}, vendorId,
                      productId, {descriptor});
@@ -332,6 +349,10 @@ void Testbed::RestoreNode(const std::string& node) {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+std::string UsbProductName(const std::string& port) {
+    return "Card reader at " + port;
+}
 
 Bytes VendorReaderDescriptor(std::uint8_t payload) {
     return {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1,    0x01, 0x09, 0x02,

@@ -72,7 +72,9 @@ private:
     std::vector<Bytes> written_;
 };
 
-// One USB device with one HID interface (and hidraw node) per entry of minors.
+// One USB device with one HID interface (and hidraw node) per entry of minors. sysfs shows the
+// interface numbers 0, 1, ..., the product string UsbProductName(port) and each interface's
+// report descriptor.
 struct UsbReaderIdentity {
     std::string port;  // the USB device's name below usb1, "1-2"
     std::uint16_t vendorId = 0;
@@ -133,6 +135,10 @@ private:
     int nextHidInstance_ = 1;
     std::vector<std::unique_ptr<FakeHidraw>> devices_;
 };
+
+// The USB product string of the device AddUsbReader plugs in at port ("1-2"); its HID devices
+// are named "Test " and the same.
+std::string UsbProductName(const std::string& port);
 
 // A reader's descriptor: vendor page, `payload` data bytes per input and per output report, no
 // report IDs.

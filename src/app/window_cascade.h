@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QWidget;
+
+namespace tarsel {
+
+// How far each further instance of the program is moved: about one title bar down and across.
+inline constexpr int kCascadeStep = 32;
+
+// Where a window (or a group of windows, as their bounding frame) of the given instance of the
+// program goes, when the first instance's stands at frame: instance 0 stays at frame's corner;
+// each further instance one step further down and to the right. On an axis where the next step
+// would push the frame past the available area, the cascade starts again at the area's edge, so
+// the window stays whole on the screen (unless it is larger than the area) and, as far as the
+// area allows, away from the corners of the instances before it.
+QPoint CascadedTopLeft(const QRect& available, const QRect& frame, int instance);
+
+// The number of this instance among the program's instances running for the user: the lowest
+// number no other running instance holds, held until the object is destroyed. Numbers are lock
+// files in directory (one per number); a number whose process has ended is free again. Where the
+// directory cannot be used, every instance is number 0, which leaves its windows where they open.
+class InstanceNumber {
+  public:
+    explicit InstanceNumber(const QString& directory);
+    ~InstanceNumber();
+    InstanceNumber(const InstanceNumber&) = delete;
+    InstanceNumber& operator=(const InstanceNumber&) = delete;
+
+    int Number() const { return number_; }
+
+    // The directory for the program's instance numbers: the user's runtime directory (private to
+    // the user, emptied at logout).
+    static QString DefaultDirectory();
+
+  private:
+    int number_ = 0;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+// Runs action once, after window is first exposed (at once, queued, when it already is): only then
+// does a window have its real size (show() grows it to what its layout needs) and, under a window
+// manager, its frame.
+void AfterFirstExpose(QWidget& window, std::function<void()> action);
+
+// Moves a shown top-level window to its place in the cascade of instances (see CascadedTopLeft)
+// once it is on the screen; instance 0 is left where it opened.
+void CascadeWhenShown(QWidget& window, int instance);
+
+}  // namespace tarsel

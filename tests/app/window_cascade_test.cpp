@@ -1,0 +1,91 @@
+#include "app/window_cascade.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tarsel {
+namespace {
+
+TEST(WindowCascadeTest, EachFurtherInstanceOneStepOnAndBackToTheEdgeWhereTheScreenEnds) {
+    const struct {
+        const char* name;
+        QRect available;
+        QRect frame;
+        int instance;
+        QPoint expected;
+    } cases[] = {
+        {"the first instance stays", {0, 0, 1280, 800}, {100, 100, 600, 400}, 0, {100, 100}},
+        {"the second one step down and across", {0, 0, 1280, 800}, {100, 100, 600, 400}, 1, {132, 132}},
+        {"the fourth three steps", {0, 0, 1280, 800}, {100, 100, 600, 400}, 3, {196, 196}},
+        // No room for a step to the right: that axis starts again at the left edge.
+        {"at the right edge", {0, 0, 1280, 800}, {650, 100, 600, 400}, 1, {0, 132}},
+        {"at the right edge, the third", {0, 0, 1280, 800}, {650, 100, 600, 400}, 2, {32, 164}},
+        // Both windows of --simulate side by side fill a laptop screen's width: the pair moves
+        // only up and down, never back onto the first instance's place.
+        {"a screen-wide pair, second", {0, 0, 1280, 800}, {0, 75, 1280, 725}, 1, {0, 0}},
+        {"a screen-wide pair, third", {0, 0, 1280, 800}, {0, 75, 1280, 725}, 2, {0, 32}},
+        {"a screen-wide pair, fourth", {0, 0, 1280, 800}, {0, 75, 1280, 725}, 3, {0, 64}},
+        {"a screen-wide pair, fifth", {0, 0, 1280, 800}, {0, 75, 1280, 725}, 4, {0, 0}},
+        // A second monitor right of the first, with a panel bar along its top.
+        {"second monitor", {1920, 30, 1600, 970}, {2000, 100, 982, 725}, 1, {2032, 132}},
+        {"second monitor, right edge", {1920, 30, 1600, 970}, {2520, 100, 982, 725}, 1, {1920, 132}},
+        // Larger than the screen: only the edge is left.
+        {"larger than the screen", {0, 0, 800, 600}, {0, 0, 900, 700}, 1, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CascadedTopLeft(c.available, c.frame, c.instance), c.expected);
+        if (c.frame.width() <= c.available.width() && c.frame.height() <= c.available.height()) {
+            EXPECT_TRUE(c.available.contains(QRect(c.expected, c.frame.size())));
+        }
+    }
+}
+
+TEST(WindowCascadeTest, InstancesTakeTheLowestFreeNumberAndGiveItBackWhenTheyEnd) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("tarsel-demo"));  // made when missing
+
+    auto first = std::make_unique<InstanceNumber>(path);
+    auto second = std::make_unique<InstanceNumber>(path);
+    auto third = std::make_unique<InstanceNumber>(path);
+    EXPECT_EQ(first->Number(), 0);
+    EXPECT_EQ(second->Number(), 1);
+    EXPECT_EQ(third->Number(), 2);
+
+    second.reset();
+    EXPECT_EQ(InstanceNumber(path).Number(), 1);
+
+    // An instance that ended without cleaning up (it crashed): its number is free again.
+    first.reset();
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0.2")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QFile stale(path + QStringLiteral("/instance-0.lock"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(endedPid) + "\ntarsel-demo\n\n");
+    stale.close();
+    EXPECT_EQ(InstanceNumber(path).Number(), 0);
+}
+
+TEST(WindowCascadeTest, WithoutAUsableDirectoryEveryInstanceStaysWhereItOpens) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    QFile file(directory.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const InstanceNumber first(file.fileName() + QStringLiteral("/tarsel-demo"));
+    const InstanceNumber second(file.fileName() + QStringLiteral("/tarsel-demo"));
+    EXPECT_EQ(first.Number(), 0);
+    EXPECT_EQ(second.Number(), 0);
+    EXPECT_EQ(InstanceNumber(QString()).Number(), 0);
+}
+
+}  // namespace
+}  // namespace tarsel
