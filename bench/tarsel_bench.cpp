@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli_bench.h"
 #include "exchange_bench.h"
 #include "keyboard_bench.h"
 #include "listen_worker_bench.h"
@@ -21,6 +22,8 @@ int main() {
     tarsel::bench::PrintSwipeDispatchFigures();
     std::fflush(stdout);
     tarsel::bench::PrintKeyboardFigures();
+    std::fflush(stdout);
+    tarsel::bench::PrintCliFigures();
     std::fflush(stdout);
     return 0;
 }

@@ -163,11 +163,15 @@ void CTarselDemoDlg::ConnectReader() {
 }
 
 bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
-    deviceHandle_ = RunBlockingExchange([&] { return HidOpenPath(path); });
+    OpenError why = OpenError::None;
+    deviceHandle_ = RunBlockingExchange([&] { return HidOpenPath(path, &why); });
     if (!deviceHandle_) {
         const QString failed = Pick(texts::kOpenFailed, uiLanguage_);
         ShowFailure(failed);
-        dialogs_->ShowMessageBox(this, failed, Pick(texts::kErrorCaption, uiLanguage_),
+        // Another program has the reader: the cable and the permissions are fine, say what is not.
+        const QString boxText =
+            why == OpenError::InUse ? failed + QStringLiteral("\r\n") + Pick(texts::kInUse, uiLanguage_) : failed;
+        dialogs_->ShowMessageBox(this, boxText, Pick(texts::kErrorCaption, uiLanguage_),
                                  MessageIcon::Error, MessageButtons::Ok);
         SetTitle(Pick(texts::kTitleOpenFailed, uiLanguage_));
         return false;

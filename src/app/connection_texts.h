@@ -31,6 +31,11 @@ inline constexpr BilingualText kAccessDeniedFormat = {
     "\r\n%s: permission denied — install the udev rule packaging/70-tarsel-demo.rules (see "
     "README)"};
 
+// Added to the open failure when another program (tarselctl, or tarsel-demo started twice) has the
+// reader; tarselctl says the same.
+inline constexpr BilingualText kInUse = {"读卡器正被另一个程序使用：请先在 tarsel-demo 中断开它",
+                                         "in use by another program: disconnect it in tarsel-demo first"};
+
 inline constexpr BilingualText kOpenFailed = {"查找对应的读卡器失败!!",
                                               "Connect CardReader failed!!"};
 inline constexpr BilingualText kOpened = {"查找对应的读卡器成功!!",

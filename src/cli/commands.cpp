@@ -4,8 +4,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <istream>
+#include <iterator>
 #include <ostream>
 
+#include "cli/diff.h"
+#include "cli/interrupt_watch.h"
 #include "cli/readers.h"
 #include "cli/tarselctl.h"
 #include "link/hid_device.h"
@@ -30,45 +34,40 @@ constexpr std::uint32_t kDeviceIdTimeoutMs = 2000;
 constexpr std::chrono::milliseconds kShortestIdlePass{100};
 constexpr std::chrono::milliseconds kFailedPassRest{200};
 
+constexpr const char* kStandardOutputName = "standard output";
+
 // A reader's text up to its first zero byte.
 std::vector<std::uint8_t> ZeroTerminated(std::span<const std::uint8_t> buffer) {
     const auto end = std::find(buffer.begin(), buffer.end(), 0);
     return std::vector<std::uint8_t>(buffer.begin(), end);
 }
 
-// The reader a command is for: the one named by --device, or the only one present. On failure
-// the message has been written and status holds the exit status.
-struct OpenedReader {
-    std::string path;
-    DeviceHandle handle;
-};
+// Whether the output stream took everything so far (a full disk, a closed pipe do not).
+bool OutputWritten(std::ostream& out) {
+    out.flush();
+    return out.good();
+}
+
+}  // namespace
 
 std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     std::string path;
     if (!session.device.empty()) {
-        const std::vector<PresentInterface> present = PresentInterfaces(*session.host);
-        const auto named = std::find_if(present.begin(), present.end(),
-                                        [&](const PresentInterface& p) { return p.path == session.device; });
-        if (named == present.end()) {
-            status = session.Fail(session.device, "no such HID interface present");
+        const Selection selection = SelectReader(*session.host, session.device);
+        if (!selection.reader) {
+            status = selection.usageError ? session.Usage(selection.error) : session.Fail(session.device, selection.error);
             return std::nullopt;
         }
-        // Commands are written only to the reader types this tool knows, never to whatever
-        // other HID device a mistyped path names.
-        if (!named->known) {
-            status = session.Fail(session.device, "not a known reader (USB " + UsbIds(named->ids) + ")");
-            return std::nullopt;
-        }
-        path = session.device;
+        path = selection.reader->path;
     } else {
-        const std::vector<PresentInterface> readers = PresentReaders(*session.host);
+        const std::vector<PresentReader> readers = PresentReaders(*session.host);
         if (readers.empty()) {
             status = session.Fail("", "no reader found");
             return std::nullopt;
         }
         if (readers.size() > 1) {
             std::string paths;
-            for (const PresentInterface& reader : readers) paths += (paths.empty() ? "" : ", ") + reader.path;
+            for (const PresentReader& reader : readers) paths += (paths.empty() ? "" : ", ") + reader.path;
             status = session.Usage(std::to_string(readers.size()) + " readers present (" + paths +
                                    "); pick one with --device PATH");
             return std::nullopt;
@@ -84,17 +83,25 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     return OpenedReader{path, handle};
 }
 
+namespace {
+
+std::string DeviceIdText(std::uint16_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", id);
+    return text;
+}
+
 // --- list --------------------------------------------------------------------------------------
 
 struct ReaderInfo {
-    PresentInterface reader;
+    PresentReader reader;
     std::optional<HidCaps> caps;
     std::vector<std::uint8_t> version;
     std::optional<std::uint16_t> deviceId;
     std::string error;  // empty when the reader answered
 };
 
-ReaderInfo Identify(const PresentInterface& reader) {
+ReaderInfo Identify(const PresentReader& reader) {
     ReaderInfo info{reader, std::nullopt, {}, std::nullopt, {}};
     OpenError why = OpenError::None;
     DeviceHandle handle = HidOpenPath(reader.path, &why);
@@ -119,15 +126,11 @@ ReaderInfo Identify(const PresentInterface& reader) {
     return info;
 }
 
-std::string DeviceIdText(std::uint16_t id) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", id);
-    return text;
-}
-
 OrderedJson InfoJson(const ReaderInfo& info) {
     OrderedJson entry = OrderedJson::object();
     entry["path"] = info.reader.path;
+    if (!info.reader.location.port.empty()) entry["port"] = info.reader.location.port;
+    if (!info.reader.location.serial.empty()) entry["serial"] = info.reader.location.serial;
     char id[8];
     std::snprintf(id, sizeof id, "%04X", info.reader.ids.vendorId);
     entry["vendorId"] = id;
@@ -149,16 +152,36 @@ OrderedJson InfoJson(const ReaderInfo& info) {
 
 // --- listen ------------------------------------------------------------------------------------
 
+// UTC with milliseconds, "2026-12-16T15:32:51.123Z": sorts as text and needs no time zone.
+std::string IsoTime(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const auto day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<milliseconds>(when - day)};
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return text;
+}
+
+OrderedJson LineHead(const std::string& time, const char* event, const std::string& path) {
+    OrderedJson line = OrderedJson::object();
+    line["time"] = time;
+    line["event"] = event;
+    line["reader"] = path;
+    return line;
+}
+
 OrderedJson DataJson(OrderedJson line, std::span<const std::uint8_t> data) {
     line["data"] = BytesToJsonText(data);
     line["hex"] = HexDigits(data);
     return line;
 }
 
-OrderedJson SwipeJson(const std::string& path, const SwipeReport& swipe) {
-    OrderedJson line = OrderedJson::object();
-    line["event"] = "swipe";
-    line["reader"] = path;
+OrderedJson SwipeJson(const std::string& time, const std::string& path, const SwipeReport& swipe) {
+    OrderedJson line = LineHead(time, "swipe", path);
     OrderedJson decode = OrderedJson::array();
     constexpr std::array<std::pair<std::uint8_t, const char*>, 5> kModes = {{
         {DECODE_ISO, "iso"}, {DECODE_AAMVA, "aamva"}, {DECODE_CADMV, "cadmv"}, {DECODE_RAW, "raw"},
@@ -179,10 +202,8 @@ OrderedJson SwipeJson(const std::string& path, const SwipeReport& swipe) {
     return line;
 }
 
-OrderedJson IButtonJson(const std::string& path, const IButtonReport& report) {
-    OrderedJson line = OrderedJson::object();
-    line["event"] = report.IsRemovalNotice() ? "ibutton-removed" : "ibutton";
-    line["reader"] = path;
+OrderedJson IButtonJson(const std::string& time, const std::string& path, const IButtonReport& report) {
+    OrderedJson line = LineHead(time, report.IsRemovalNotice() ? "ibutton-removed" : "ibutton", path);
     if (report.IsRemovalNotice()) return line;
     return DataJson(std::move(line), std::span(report.data.data(), report.count));
 }
@@ -190,6 +211,137 @@ OrderedJson IButtonJson(const std::string& path, const IButtonReport& report) {
 bool StillPresent(HidHost& host, const std::string& path) {
     const std::vector<std::string> paths = host.EnumeratePaths();
     return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+// --- apply -------------------------------------------------------------------------------------
+
+const char* BlockStateWord(BlockState state) {
+    switch (state) {
+        case BlockState::NotSent: return "not-sent";
+        case BlockState::Verified: return "verified";
+        case BlockState::Differs: return "differs";
+        case BlockState::NotTaken: return "not-taken";
+        case BlockState::TakenUnverified: return "taken-unverified";
+        case BlockState::Unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+std::string BlockText(const char* name, const BlockOutcome& block, bool interrupted) {
+    std::string text = std::string(name) + " settings ";
+    switch (block.state) {
+        case BlockState::NotSent:
+            return text + "not sent";
+        case BlockState::Verified:
+            return text + "applied and verified";
+        case BlockState::Differs: {
+            text += "verification failed:";
+            for (const BlockDifference& d : block.differences) {
+                text += (&d == &block.differences.front() ? " " : ", ") + d.field + " is " + d.actualValue +
+                        " on the reader, " + d.expectedValue + " in the profile";
+            }
+            return text;
+        }
+        case BlockState::NotTaken:
+            return text + "not taken (refused, or no answer); the reader keeps others";
+        case BlockState::TakenUnverified:
+            return text + "taken, not verified" +
+                   (interrupted || block.readCause.empty() ? "" : " (the read-back failed: " + block.readCause + ")");
+        case BlockState::Unknown:
+            return text + "in an unknown state: not confirmed (refused, or no answer), and " +
+                   (block.readCause.empty() ? std::string("not read back") : "the read-back failed: " + block.readCause);
+    }
+    return text;
+}
+
+// One block's fate from the reply to its apply and what the read-back found.
+BlockOutcome Judge(bool sent, bool replied, const std::optional<std::vector<BlockDifference>>& readBack,
+                   const std::string& readCause) {
+    BlockOutcome outcome;
+    if (!sent) return outcome;
+    outcome.readCause = readCause;
+    if (!readBack) {
+        outcome.state = replied ? BlockState::TakenUnverified : BlockState::Unknown;
+        return outcome;
+    }
+    // The read-back is the truth: a block whose reply was lost but which the reader holds is
+    // applied, and one the reader answered "taken" for but does not hold is not.
+    if (readBack->empty()) {
+        outcome.state = BlockState::Verified;
+    } else if (replied) {
+        outcome.state = BlockState::Differs;
+        outcome.differences = *readBack;
+    } else {
+        outcome.state = BlockState::NotTaken;
+    }
+    return outcome;
+}
+
+std::vector<BlockDifference> OfBlock(const std::vector<BlockDifference>& all, bool msrBlock) {
+    std::vector<BlockDifference> some;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(some),
+                 [msrBlock](const BlockDifference& d) { return d.msrBlock == msrBlock; });
+    return some;
+}
+
+OrderedJson ApplyJson(const std::string& path, const ApplyOutcome& outcome) {
+    OrderedJson line = OrderedJson::object();
+    line["reader"] = path;
+    line["outcome"] = outcome.interrupted ? "interrupted" : outcome.Verified() ? "verified" : "failed";
+    line["msr"] = BlockStateWord(outcome.msr.state);
+    line["ibutton"] = BlockStateWord(outcome.ibutton.state);
+    std::vector<BlockDifference> differences = outcome.msr.differences;
+    differences.insert(differences.end(), outcome.ibutton.differences.begin(), outcome.ibutton.differences.end());
+    if (!differences.empty()) line["differences"] = DifferencesJson(differences);
+    if (!outcome.failure.empty()) line["error"] = outcome.failure;
+    return line;
+}
+
+// The one outcome line (or JSON object) of a reader; returns the reader's exit status.
+int ReportApply(const Session& session, const std::string& path, const ApplyOutcome& outcome) {
+    const int status = outcome.interrupted ? session.InterruptedStatus()
+                       : outcome.Verified() ? kExitOk
+                                            : kExitFailure;
+    if (session.json) {
+        session.out << ApplyJson(path, outcome).dump() << '\n';
+        session.out.flush();
+        return status;
+    }
+    if (outcome.Verified()) {
+        session.out << path << ": applied and verified\n";
+        session.out.flush();
+        return status;
+    }
+    if (!outcome.failure.empty()) {
+        session.Fail(path, outcome.failure);
+    } else if (outcome.NothingSent()) {
+        session.Fail(path, "interrupted; nothing was sent");
+    } else {
+        session.Fail(path, (outcome.interrupted ? "interrupted: " : "") + ApplyOutcomeText(outcome));
+    }
+    return status;
+}
+
+// --- defaults ------------------------------------------------------------------------------------
+
+enum class RestoreState { NotSent, Restored, Failed };
+
+const char* RestoreWord(RestoreState state) {
+    switch (state) {
+        case RestoreState::NotSent: return "not-sent";
+        case RestoreState::Restored: return "restored";
+        case RestoreState::Failed: return "failed";
+    }
+    return "failed";
+}
+
+std::string RestoreText(const char* name, RestoreState state) {
+    switch (state) {
+        case RestoreState::NotSent: return std::string(name) + " settings not sent";
+        case RestoreState::Restored: return std::string(name) + " factory settings restored";
+        case RestoreState::Failed: return std::string(name) + " factory settings not restored (refused, or no answer)";
+    }
+    return name;
 }
 
 }  // namespace
@@ -204,7 +356,12 @@ int Session::Usage(const std::string& what) const {
     return kExitUsage;
 }
 
-std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause) {
+int Session::InterruptedStatus() const {
+    const int status = interruptStatus ? interruptStatus() : 0;
+    return status != 0 ? status : kExitInterrupted;
+}
+
+std::optional<MsrParamBlock> ReadMsrBlock(const DeviceHandle& handle, std::string& cause) {
     std::array<std::uint8_t, kMsrParamsBufferSize> msr{};
     int msrLength = 0;
     if (CMD_READ_PARAMS(handle, msr, &msrLength) != RESULT_OK) {
@@ -217,62 +374,122 @@ std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause
                 std::to_string(MsrParamBlock::kSize) + " bytes of its MSR settings";
         return std::nullopt;
     }
-    Profile profile;
-    profile.msr = MsrParamBlock::FromBytes(std::span(msr.data(), MsrParamBlock::kSize));
+    return MsrParamBlock::FromBytes(std::span(msr.data(), MsrParamBlock::kSize));
+}
 
-    IButtonParamBlock& ib = profile.ibutton;
+std::optional<IButtonParamBlock> ReadIButtonBlock(const DeviceHandle& handle, std::string& cause) {
+    IButtonParamBlock ib;
     IButtonTextBuffer withdraw{};
     IButtonTextBuffer prefix{};
     IButtonTextBuffer suffix{};
+    int length = 0;
     if (CMD_IBTN_READ_PARAMS(handle, &ib.ibtnModeByte, &ib.ibtnEnableByte, &ib.endChar, &ib.reserved,
                              &ib.filterStart, &ib.filterEnd, &ib.withdrawLength, &withdraw,
-                             &ib.prefixLength, &ib.suffixLength, &prefix, &suffix) != RESULT_OK) {
+                             &ib.prefixLength, &ib.suffixLength, &prefix, &suffix, &length) != RESULT_OK) {
         cause = "reading the iButton settings failed (no answer, or refused)";
+        return std::nullopt;
+    }
+    if (length < static_cast<int>(IButtonParamBlock::kSize)) {
+        cause = "the reader returned " + std::to_string(length) + " of the " +
+                std::to_string(IButtonParamBlock::kSize) + " bytes of its iButton settings";
         return std::nullopt;
     }
     std::copy_n(withdraw.begin(), kIButtonTextMax, ib.withdrawText.begin());
     std::copy_n(prefix.begin(), kIButtonTextMax, ib.prefixText.begin());
     std::copy_n(suffix.begin(), kIButtonTextMax, ib.suffixText.begin());
+    return ib;
+}
+
+std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause, const CancelToken* interrupt) {
+    Profile profile;
+    const std::optional<MsrParamBlock> msr = ReadMsrBlock(handle, cause);
+    if (!msr) return std::nullopt;
+    profile.msr = *msr;
+    if (interrupt && interrupt->IsCancelled()) {
+        cause = "interrupted";
+        return std::nullopt;
+    }
+    const std::optional<IButtonParamBlock> ibutton = ReadIButtonBlock(handle, cause);
+    if (!ibutton) return std::nullopt;
+    profile.ibutton = *ibutton;
     return profile;
 }
 
-bool ApplyAndVerify(const DeviceHandle& handle, const Profile& profile, std::string& cause) {
-    const MsrParamBlock& m = profile.msr;
-    if (CMD_APPLY_ALL(handle, m.interfaceByte, m.t1StartSentinel, m.t1EndSentinel, m.t2StartSentinel,
-                      m.t2EndSentinel, m.t3StartSentinel, m.t3EndSentinel, m.trackMask, m.endChar,
-                      m.beepFlags, m.speedIndex, m.decodeMask, m.filterMode, m.filterBytes, m.deviceId,
-                      m.beepFrequency) != RESULT_OK) {
-        cause = "the MSR settings were not taken (no answer, or refused)";
-        return false;
+bool ApplyOutcome::Verified() const {
+    return failure.empty() && msr.state == BlockState::Verified && ibutton.state == BlockState::Verified;
+}
+
+bool ApplyOutcome::NothingSent() const {
+    return msr.state == BlockState::NotSent && ibutton.state == BlockState::NotSent;
+}
+
+Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId) {
+    Profile wanted = profile;
+    if (!setDeviceId) wanted.msr.deviceId = held.msr.deviceId;
+    return wanted;
+}
+
+ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted, const CancelToken* interrupt) {
+    ApplyOutcome outcome;
+    // Looked at between exchanges only: an exchange once begun is finished, so the reader never
+    // keeps half a frame.
+    const auto stopped = [&] {
+        if (interrupt && interrupt->IsCancelled()) outcome.interrupted = true;
+        return outcome.interrupted;
+    };
+    if (stopped()) return outcome;
+
+    const MsrParamBlock& m = wanted.msr;
+    const bool msrReplied =
+        CMD_APPLY_ALL(handle, m.interfaceByte, m.t1StartSentinel, m.t1EndSentinel, m.t2StartSentinel,
+                      m.t2EndSentinel, m.t3StartSentinel, m.t3EndSentinel, m.trackMask, m.endChar, m.beepFlags,
+                      m.speedIndex, m.decodeMask, m.filterMode, m.filterBytes, m.deviceId,
+                      m.beepFrequency) == RESULT_OK;
+    // The blocks are independent: one the reader refuses does not keep the other from it.
+    bool ibuttonSent = false;
+    bool ibuttonReplied = false;
+    if (!stopped()) {
+        const IButtonParamBlock& i = wanted.ibutton;
+        ibuttonSent = true;
+        ibuttonReplied = CMD_IBTN_APPLY_ALL(handle, i.ibtnModeByte, i.ibtnEnableByte, i.endChar, i.filterStart,
+                                            i.filterEnd, i.withdrawLength, i.withdrawText.data(), i.prefixLength,
+                                            i.suffixLength, i.prefixText.data(), i.suffixText.data()) == RESULT_OK;
     }
-    const IButtonParamBlock& i = profile.ibutton;
-    if (CMD_IBTN_APPLY_ALL(handle, i.ibtnModeByte, i.ibtnEnableByte, i.endChar, i.filterStart,
-                           i.filterEnd, i.withdrawLength, i.withdrawText.data(), i.prefixLength,
-                           i.suffixLength, i.prefixText.data(), i.suffixText.data()) != RESULT_OK) {
-        cause = "the iButton settings were not taken (no answer, or refused)";
-        return false;
+
+    std::optional<std::vector<BlockDifference>> msrBack;
+    std::optional<std::vector<BlockDifference>> ibuttonBack;
+    std::string msrCause;
+    std::string ibuttonCause;
+    if (!stopped()) {
+        if (const std::optional<MsrParamBlock> block = ReadMsrBlock(handle, msrCause)) {
+            Profile got = wanted;
+            got.msr = *block;
+            msrBack = OfBlock(CompareBlocks(wanted, got), true);
+        }
     }
-    std::string readCause;
-    const std::optional<Profile> held = ReadBlocks(handle, readCause);
-    if (!held) {
-        cause = "verification failed: " + readCause;
-        return false;
+    if (ibuttonSent && !stopped()) {
+        if (const std::optional<IButtonParamBlock> block = ReadIButtonBlock(handle, ibuttonCause)) {
+            Profile got = wanted;
+            got.ibutton = *block;
+            ibuttonBack = OfBlock(CompareBlocks(wanted, got), false);
+        }
     }
-    const std::vector<BlockDifference> differences = CompareBlocks(profile, *held);
-    if (differences.empty()) return true;
-    cause = "verification failed:";
-    for (const BlockDifference& d : differences) {
-        cause += (&d == &differences.front() ? " " : "; ") + d.field + " is " + d.actualValue +
-                 " on the reader, " + d.expectedValue + " in the profile";
-    }
-    return false;
+    outcome.msr = Judge(true, msrReplied, msrBack, msrCause);
+    outcome.ibutton = Judge(ibuttonSent, ibuttonReplied, ibuttonBack, ibuttonCause);
+    return outcome;
+}
+
+std::string ApplyOutcomeText(const ApplyOutcome& outcome) {
+    return BlockText("MSR", outcome.msr, outcome.interrupted) + "; " +
+           BlockText("iButton", outcome.ibutton, outcome.interrupted);
 }
 
 int ListReaders(const Session& session, bool json) {
-    const std::vector<PresentInterface> readers = PresentReaders(*session.host);
+    const std::vector<PresentReader> readers = PresentReaders(*session.host);
     int status = kExitOk;
     OrderedJson all = OrderedJson::array();
-    for (const PresentInterface& reader : readers) {
+    for (const PresentReader& reader : readers) {
+        if (session.Interrupted()) break;
         const ReaderInfo info = Identify(reader);
         if (!info.error.empty()) status = session.Fail(reader.path, info.error);
         if (json) {
@@ -281,6 +498,8 @@ int ListReaders(const Session& session, bool json) {
         }
         if (!info.error.empty()) continue;
         session.out << reader.path << "  USB " << UsbIds(reader.ids);
+        if (!reader.location.port.empty()) session.out << "  port " << reader.location.port;
+        if (!reader.location.serial.empty()) session.out << "  serial " << reader.location.serial;
         if (info.caps) {
             session.out << "  reports in " << info.caps->inputReportLength << " out "
                         << info.caps->outputReportLength;
@@ -290,25 +509,31 @@ int ListReaders(const Session& session, bool json) {
     }
     if (json) session.out << all.dump(2) << '\n';
     if (readers.empty() && !json) session.err << "tarselctl: no reader found\n";
+    if (session.Interrupted()) return session.InterruptedStatus();
     return status;
 }
 
 int ReadProfile(const Session& session, const std::string& outputPath) {
+    if (session.Interrupted()) return session.InterruptedStatus();
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
     std::string cause;
-    const std::optional<Profile> profile = ReadBlocks(reader->handle, cause);
+    const std::optional<Profile> profile = ReadBlocks(reader->handle, cause, session.interrupt);
     reader->handle.Close();
+    if (session.Interrupted()) {
+        session.Fail(reader->path, "interrupted; nothing was written");
+        return session.InterruptedStatus();
+    }
     if (!profile) return session.Fail(reader->path, cause);
     const ProfileDocument document = FormatProfile(*profile);
     if (!document.text) {
         return session.Fail(reader->path,
                             "its settings cannot be written as a profile: " + document.error.Text());
     }
-    if (outputPath.empty()) {
+    if (outputPath.empty() || outputPath == kStandardStream) {
         session.out << *document.text;
-        session.out.flush();
+        if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, "cannot be written");
         return kExitOk;
     }
     ProfileError error;
@@ -318,59 +543,119 @@ int ReadProfile(const Session& session, const std::string& outputPath) {
 
 namespace {
 
-// One reader's apply and its one line of outcome.
-int ApplyTo(const Session& session, const std::string& path, DeviceHandle& handle, const Profile& profile) {
+// One reader's apply and its outcome. The reader's settings are read first: they give the device
+// ID it keeps, and tell whether it holds the profile already (then nothing is sent unless
+// --force) and what a dry run would change.
+int ApplyTo(const Session& session, const std::string& path, const DeviceHandle& handle, const Profile& profile,
+            const ApplyOptions& options) {
+    ApplyOutcome outcome;
     std::string cause;
-    const bool verified = ApplyAndVerify(handle, profile, cause);
-    handle.Close();
-    if (!verified) return session.Fail(path, cause);
-    session.out << path << ": applied and verified\n";
-    session.out.flush();
-    return kExitOk;
+    const std::optional<Profile> held =
+        session.Interrupted() ? std::nullopt : ReadBlocks(handle, cause, session.interrupt);
+    if (session.Interrupted()) {
+        outcome.interrupted = true;
+        return ReportApply(session, path, outcome);
+    }
+    if (!held) {
+        outcome.failure = options.dryRun ? "cannot tell what would change: " + cause
+                                         : "nothing was sent, since its settings could not be read first: " + cause;
+        return ReportApply(session, path, outcome);
+    }
+    const Profile wanted = AsSent(profile, *held, options.setDeviceId);
+    if (const std::optional<int> stop =
+            CompareBeforeApply(session, path, *held, wanted, CompareFirst{options.force, options.dryRun})) {
+        return *stop;
+    }
+    return ReportApply(session, path, SendAndVerify(handle, wanted, session.interrupt));
 }
 
 }  // namespace
 
-int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders) {
-    if (allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
-    const ProfileLoad load = ReadProfileFile(profilePath);
+int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options) {
+    if (options.allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
+    const ProfileLoad load = LoadProfile(session, profilePath);
     if (!load.profile) {
-        session.err << "tarselctl: " << profilePath << ": " << load.error.Text() << '\n';
+        session.err << "tarselctl: " << ProfileSource(profilePath) << ": " << load.error.Text() << '\n';
         return kExitUsage;
     }
+    if (session.Interrupted()) return session.InterruptedStatus();
 
-    if (!allReaders) {
+    if (!options.allReaders) {
         int status = kExitOk;
         std::optional<OpenedReader> reader = OpenTheReader(session, status);
         if (!reader) return status;
-        return ApplyTo(session, reader->path, reader->handle, *load.profile);
+        status = ApplyTo(session, reader->path, reader->handle, *load.profile, options);
+        reader->handle.Close();
+        return session.Interrupted() ? session.InterruptedStatus() : status;
     }
-    const std::vector<PresentInterface> readers = PresentReaders(*session.host);
+
+    const std::vector<PresentReader> readers = PresentReaders(*session.host);
     if (readers.empty()) return session.Fail("", "no reader found");
-    int status = kExitOk;
-    for (const PresentInterface& reader : readers) {
-        OpenError why = OpenError::None;
-        DeviceHandle handle = HidOpenPath(reader.path, &why);
-        const int outcome = handle ? ApplyTo(session, reader.path, handle, *load.profile)
-                                   : session.Fail(reader.path, OpenErrorText(why));
-        if (outcome != kExitOk) status = outcome;
+    // A device ID tells readers apart; one ID on a whole batch would undo that.
+    if (options.setDeviceId && readers.size() > 1) {
+        return session.Usage("--set-device-id with --all would give all " + std::to_string(readers.size()) +
+                             " readers the device ID " + DeviceIdText(load.profile->msr.deviceId) +
+                             "; set it one reader at a time with --device");
     }
-    return status;
+    int status = kExitOk;
+    for (const PresentReader& reader : readers) {
+        int outcomeStatus = kExitOk;
+        if (session.Interrupted()) {
+            ApplyOutcome outcome;
+            outcome.interrupted = true;
+            outcomeStatus = ReportApply(session, reader.path, outcome);
+        } else {
+            OpenError why = OpenError::None;
+            DeviceHandle handle = HidOpenPath(reader.path, &why);
+            if (handle) {
+                outcomeStatus = ApplyTo(session, reader.path, handle, *load.profile, options);
+                handle.Close();
+            } else {
+                ApplyOutcome outcome;
+                outcome.failure = OpenErrorText(why);
+                outcomeStatus = ReportApply(session, reader.path, outcome);
+            }
+        }
+        if (outcomeStatus != kExitOk) status = outcomeStatus;
+    }
+    return session.Interrupted() ? session.InterruptedStatus() : status;
 }
 
 int RestoreDefaults(const Session& session) {
+    if (session.Interrupted()) return session.InterruptedStatus();
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
-    if (CMD_RESTORE_DEFAULTS(reader->handle) != RESULT_OK) {
-        return session.Fail(reader->path, "restoring the MSR factory settings failed (no answer, or refused)");
+    RestoreState msr = RestoreState::NotSent;
+    RestoreState ibutton = RestoreState::NotSent;
+    // Both blocks are tried, each between exchanges of its own: an interrupt stops before the next.
+    if (!session.Interrupted()) {
+        msr = CMD_RESTORE_DEFAULTS(reader->handle) == RESULT_OK ? RestoreState::Restored : RestoreState::Failed;
     }
-    if (CMD_IBTN_RESTORE_DEFAULTS(reader->handle) != RESULT_OK) {
-        return session.Fail(reader->path,
-                            "restoring the iButton factory settings failed (no answer, or refused)");
+    if (!session.Interrupted()) {
+        ibutton = CMD_IBTN_RESTORE_DEFAULTS(reader->handle) == RESULT_OK ? RestoreState::Restored
+                                                                         : RestoreState::Failed;
     }
-    session.out << reader->path << ": factory settings restored\n";
-    return kExitOk;
+    reader->handle.Close();
+    const bool interrupted = session.Interrupted();
+    const bool restored = msr == RestoreState::Restored && ibutton == RestoreState::Restored;
+    if (session.json) {
+        OrderedJson line = OrderedJson::object();
+        line["reader"] = reader->path;
+        line["outcome"] = restored ? "restored" : interrupted ? "interrupted" : "failed";
+        line["msr"] = RestoreWord(msr);
+        line["ibutton"] = RestoreWord(ibutton);
+        session.out << line.dump() << '\n';
+    } else if (restored) {
+        session.out << reader->path << ": factory settings restored\n";
+    } else if (msr == RestoreState::NotSent) {
+        session.Fail(reader->path, "interrupted; nothing was sent");
+    } else {
+        session.Fail(reader->path, (interrupted ? "interrupted: " : "") + RestoreText("MSR", msr) + "; " +
+                                       RestoreText("iButton", ibutton));
+    }
+    if (interrupted) return session.InterruptedStatus();
+    return restored ? kExitOk : kExitFailure;
 }
 
 int SendRaw(const Session& session, const std::vector<std::string>& hexArguments) {
@@ -384,9 +669,15 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
     }
     if (request.empty()) return session.Usage("send needs at least one byte");
 
+    if (session.Interrupted()) return session.InterruptedStatus();
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
+    if (session.Interrupted()) {
+        reader->handle.Close();
+        session.Fail(reader->path, "interrupted; nothing was sent");
+        return session.InterruptedStatus();
+    }
     // One raw exchange, as the command console makes it: the bytes go out as output reports, and
     // everything the reader sends until it falls silent for a second comes back as it arrived,
     // report fill included, with no frame, length or status looked at. That is what makes it the
@@ -408,6 +699,7 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
         session.out << (i == 0 ? "" : " ") << digits.substr(i, 2);
     }
     session.out << '\n';
+    if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, "cannot be written");
     // Silence is an answer here, not a failure, but it must not pass unnoticed.
     if (length == 0) {
         session.err << "tarselctl: " << reader->path << ": note: no reply; the reader stayed silent\n";
@@ -415,12 +707,14 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
         session.err << "tarselctl: " << reader->path << ": note: the reply filled " << length
                     << " bytes; anything after them was not read\n";
     }
-    return kExitOk;
+    // The exchange was whole; the interrupt that came during it still ends the run as one.
+    return session.Interrupted() ? session.InterruptedStatus() : kExitOk;
 }
 
 int Listen(const Session& session) {
-    // From here on an interrupt ends the listening, not the process, whenever it comes.
-    CancelToken* stop = session.catchInterrupts();
+    // An interrupt ends the listening, not the process, whenever it comes: that is how listen
+    // is meant to end, so it ends with success.
+    CancelToken* stop = session.interrupt;
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
@@ -428,7 +722,7 @@ int Listen(const Session& session) {
     // A side in keyboard mode types its data instead of reporting it; say so, or the silence
     // looks like a fault.
     std::string cause;
-    if (const std::optional<Profile> held = ReadBlocks(reader->handle, cause)) {
+    if (const std::optional<Profile> held = ReadBlocks(reader->handle, cause, stop)) {
         if ((held->msr.interfaceByte & INTERFACE_MODE_MASK) == INTERFACE_HID_KEYBOARD) {
             session.err << "tarselctl: " << reader->path
                         << ": note: the MSR side is in keyboard mode; swipes are typed, not reported here\n";
@@ -438,6 +732,7 @@ int Listen(const Session& session) {
                         << ": note: the iButton side is in keyboard mode; numbers are typed, not reported here\n";
         }
     }
+    const auto now = session.now ? session.now : [] { return std::chrono::system_clock::now(); };
 
     while (!stop->IsCancelled()) {
         const auto passStart = std::chrono::steady_clock::now();
@@ -445,10 +740,16 @@ int Listen(const Session& session) {
         // passes for a swipe and none is dropped while a swipe is awaited.
         DataReport report;
         if (ReadDataReport(reader->handle, &report, stop) == RESULT_OK) {
+            const std::string time = IsoTime(now());
             if (const auto* swipe = std::get_if<SwipeReport>(&report)) {
-                session.out << SwipeJson(reader->path, *swipe).dump() << std::endl;
+                session.out << SwipeJson(time, reader->path, *swipe).dump() << '\n';
             } else {
-                session.out << IButtonJson(reader->path, std::get<IButtonReport>(report)).dump() << std::endl;
+                session.out << IButtonJson(time, reader->path, std::get<IButtonReport>(report)).dump() << '\n';
+            }
+            // Each line as it comes, for a pipe; a reader of the output that has gone ends it.
+            if (!OutputWritten(session.out)) {
+                reader->handle.Close();
+                return session.Fail(kStandardOutputName, "cannot be written");
             }
             continue;
         }

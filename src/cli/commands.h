@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -18,31 +19,100 @@ namespace tarsel::cli {
 struct Session {
     std::ostream& out;
     std::ostream& err;
+    std::istream* in;  // for "-"; null when there is none
     std::shared_ptr<HidHost> host;
-    std::string device;  // --device; empty when not given
-    std::function<CancelToken*()> catchInterrupts;
+    std::string device;      // --device; empty when not given
+    CancelToken* interrupt;  // never null: raised by Ctrl-C or SIGTERM
+    std::function<int()> interruptStatus;
+    std::function<std::chrono::system_clock::time_point()> now;
+    bool json = false;  // --json: outcomes as JSON, one object per reader and line
 
     // "tarselctl: reader: cause" on the error stream, one line; returns kExitFailure.
     int Fail(const std::string& reader, const std::string& cause) const;
     // "tarselctl: what (see tarselctl --help)"; returns kExitUsage.
     int Usage(const std::string& what) const;
+    bool Interrupted() const { return interrupt->IsCancelled(); }
+    // The exit status of an interrupted run: 130 for Ctrl-C, 143 for SIGTERM.
+    int InterruptedStatus() const;
 };
 
+// "-" for a profile file: standard input or output.
+inline constexpr const char* kStandardStream = "-";
+
+// The reader a command is for: the one named by --device, or the only one present. On failure
+// the message has been written and status holds the exit status.
+struct OpenedReader {
+    std::string path;
+    DeviceHandle handle;
+};
+std::optional<OpenedReader> OpenTheReader(const Session& session, int& status);
+
 int ListReaders(const Session& session, bool json);
-// outputPath empty: the profile goes to the output stream.
+// outputPath empty or "-": the profile goes to the output stream.
 int ReadProfile(const Session& session, const std::string& outputPath);
-int ApplyProfile(const Session& session, const std::string& profilePath, bool allReaders);
+
+struct ApplyOptions {
+    bool allReaders = false;
+    // The profile's device ID is written too. Without it every reader keeps its own: the ID
+    // tells readers apart, so copying one onto many is never what a batch wants.
+    bool setDeviceId = false;
+    bool force = false;   // send even to a reader that holds the profile already
+    bool dryRun = false;  // say what would change and send nothing
+};
+int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options);
 int RestoreDefaults(const Session& session);
 int SendRaw(const Session& session, const std::vector<std::string>& hexArguments);
 int Listen(const Session& session);
 
 // --- The reader work the commands share (also used by tests) ----------------------------------
 
-// Both settings blocks as the reader holds them. On failure, cause says what went wrong.
-std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause);
+// Each settings block as the reader holds it. On failure, cause says what went wrong; an answer
+// shorter than the block is a failure, never a block filled up with zeros.
+std::optional<MsrParamBlock> ReadMsrBlock(const DeviceHandle& handle, std::string& cause);
+std::optional<IButtonParamBlock> ReadIButtonBlock(const DeviceHandle& handle, std::string& cause);
+// Both blocks. With interrupt given and raised after the first, the second is not asked for.
+std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause,
+                                  const CancelToken* interrupt = nullptr);
 
-// Sends both blocks with the apply-all commands and reads them back; true only when the reader
-// holds exactly the profile. On failure, cause says what went wrong or which fields differ.
-bool ApplyAndVerify(const DeviceHandle& handle, const Profile& profile, std::string& cause);
+// What became of one settings block in an apply.
+enum class BlockState {
+    NotSent,          // interrupted before it was sent
+    Verified,         // the reader holds it, read back byte for byte
+    Differs,          // taken, but the read-back differs (differences name the fields)
+    NotTaken,         // refused or unanswered, and the read-back shows the reader does not hold it
+    TakenUnverified,  // taken; the read-back failed or was interrupted
+    Unknown,          // no answer to the apply and none to the read-back: nobody knows
+};
+
+struct BlockOutcome {
+    BlockState state = BlockState::NotSent;
+    std::vector<BlockDifference> differences;  // with Differs
+    std::string readCause;                     // why the read-back failed, when it did
+};
+
+struct ApplyOutcome {
+    // Set when nothing was sent because the reader's own settings could not be read first.
+    std::string failure;
+    BlockOutcome msr;
+    BlockOutcome ibutton;
+    bool interrupted = false;
+
+    bool Verified() const;
+    bool NothingSent() const;
+};
+
+// The blocks as an apply sends them to a reader that holds held: the profile's, with the
+// reader's own device ID unless setDeviceId.
+Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId);
+
+// Sends both blocks of wanted with the apply-all commands and reads them back (the caller has
+// read the reader's settings first: nothing is sent when they cannot be read, since the reader's
+// own device ID would be lost). Stops between two
+// exchanges, never inside one, once interrupt is raised.
+ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted,
+                           const CancelToken* interrupt = nullptr);
+
+// "MSR settings applied and verified; iButton settings not taken (refused, or no answer)".
+std::string ApplyOutcomeText(const ApplyOutcome& outcome);
 
 }  // namespace tarsel::cli

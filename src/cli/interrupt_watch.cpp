@@ -1,3 +1,4 @@
+// The POSIX side of InterruptWatch: every signal call of tarselctl is here.
 #include "cli/interrupt_watch.h"
 
 #include <pthread.h>
@@ -29,30 +30,17 @@ InterruptWatch::~InterruptWatch() {
     thread_.join();
 }
 
-CancelToken* InterruptWatch::Catch() {
-    catching_ = true;
-    return &token_;
-}
-
 void InterruptWatch::Watch(InterruptWatch* self) {
     const sigset_t set = WatchedSignals();
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) != 0) continue;
         if (self->stopping_) return;
-        if (self->catching_) {
-            self->token_.Cancel();
-            continue;
-        }
-        // Nobody is listening for it: the signal does what it always does.
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        sigaction(signal, &byDefault, nullptr);
-        sigset_t one;
-        sigemptyset(&one);
-        sigaddset(&one, signal);
-        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-        raise(signal);
+        // The first request decides the exit status; a second one changes nothing, so pressing
+        // Ctrl-C again never cuts a frame either.
+        int none = 0;
+        self->exitStatus_.compare_exchange_strong(none, signal == SIGINT ? kExitInterrupted : kExitTerminated);
+        self->token_.Cancel();
     }
 }
 

@@ -7,12 +7,19 @@
 
 namespace tarsel::cli {
 
-// Turns SIGINT and SIGTERM (on Windows: Ctrl+C, Ctrl+Break, closing the console) into a
-// cancelled token once Catch() has been called, and before that lets them end the process as
-// usual. A signal handler may not take the token's lock, so the
-// signals are blocked in every thread and taken by a thread of their own with sigwait().
-// Construct it first in main(), before any other thread starts, so that every thread inherits
-// the blocked signals.
+// Exit statuses of a run that an interrupt ended, as shells report a process the signal killed.
+inline constexpr int kExitInterrupted = 130;  // Ctrl-C (SIGINT)
+inline constexpr int kExitTerminated = 143;   // a request to end (SIGTERM)
+
+// Turns the system's requests to stop (Ctrl-C, SIGTERM; on Windows Ctrl+C, Ctrl+Break, closing
+// the console) into a raised token, so that tarselctl stops between two exchanges with the reader
+// instead of in the middle of a frame, and says what was done. Nothing else happens when one
+// comes: the commands look at the token.
+//
+// All system calls of this live in one file per operating system. On Linux the signals are
+// blocked in every thread and taken by a thread of their own with sigwait(), since a signal
+// handler may not take the token's lock. Construct it first in main(), before any other thread
+// starts, so that every thread inherits the blocked signals.
 class InterruptWatch {
   public:
     InterruptWatch();
@@ -20,14 +27,17 @@ class InterruptWatch {
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-    CancelToken* Catch();
+    // Raised by the first interrupt.
+    CancelToken* Token() { return &token_; }
+    // kExitInterrupted or kExitTerminated after the first interrupt, by its kind; 0 before.
+    int ExitStatus() const { return exitStatus_.load(); }
 
   private:
     friend class InterruptWatchAccess;  // the Windows console handler
     static void Watch(InterruptWatch* self);
 
     CancelToken token_;
-    std::atomic<bool> catching_{false};
+    std::atomic<int> exitStatus_{0};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -17,7 +17,11 @@ public:
     static BOOL WINAPI Handle(DWORD event) {
         if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
         InterruptWatch* watch = current.load();
-        if (!watch || !watch->catching_) return FALSE;  // the default: the process ends
+        if (!watch) return FALSE;  // the default: the process ends
+        // The first request decides the exit status, as on Linux; Ctrl+C is SIGINT's, the others
+        // ask the program to end, as SIGTERM does.
+        int none = 0;
+        watch->exitStatus_.compare_exchange_strong(none, event == CTRL_C_EVENT ? kExitInterrupted : kExitTerminated);
         watch->token_.Cancel();
         return TRUE;
     }
@@ -31,11 +35,6 @@ InterruptWatch::InterruptWatch() {
 InterruptWatch::~InterruptWatch() {
     ::SetConsoleCtrlHandler(&InterruptWatchAccess::Handle, FALSE);
     current = nullptr;
-}
-
-CancelToken* InterruptWatch::Catch() {
-    catching_ = true;
-    return &token_;
 }
 
 // Not used on Windows: the system calls the handler on a thread of its own.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 namespace tarsel::cli {
@@ -26,21 +27,93 @@ std::vector<PresentInterface> PresentInterfaces(HidHost& host) {
         }
         const bool seen = std::any_of(found.begin(), found.end(),
                                       [&](const PresentInterface& p) { return p.path == path; });
-        if (!seen) found.push_back({path, *ids, IsKnownReader(*ids)});
+        if (seen) continue;
+        found.push_back({path, *ids, IsKnownReader(*ids), host.PeekLocation(path).value_or(HidLocation{})});
     }
     return found;
 }
 
-std::vector<PresentInterface> PresentReaders(HidHost& host) {
-    std::vector<PresentInterface> readers = PresentInterfaces(host);
-    std::erase_if(readers, [](const PresentInterface& p) { return !p.known; });
+std::vector<PresentReader> PresentReaders(HidHost& host) {
+    struct Device {
+        std::string key;  // the port path, else the interface's own path
+        std::optional<PresentReader> usable;
+        std::optional<PresentReader> failed;
+        bool anyInterface = false;
+    };
+    std::vector<Device> devices;
+    for (const PresentInterface& interface : PresentInterfaces(host)) {
+        if (!interface.known) continue;
+        const std::string key = interface.location.port.empty() ? interface.path : interface.location.port;
+        auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.key == key; });
+        if (device == devices.end()) device = devices.insert(devices.end(), Device{key, {}, {}, false});
+        if (device->usable) continue;  // one reader per USB device: the first command interface
+        OpenResult opened = host.Open(interface.path);
+        if (opened.port) opened.port->Close();
+        if (opened.error == OpenError::HeldBySystem) continue;
+        PresentReader reader{interface.path, interface.ids, interface.location, opened.error};
+        if (opened.port || opened.error == OpenError::InUse) {
+            device->usable = std::move(reader);
+        } else if (!device->failed) {
+            device->failed = std::move(reader);
+        }
+    }
+    std::vector<PresentReader> readers;
+    for (Device& device : devices) {
+        if (device.usable) {
+            readers.push_back(std::move(*device.usable));
+        } else if (device.failed) {
+            readers.push_back(std::move(*device.failed));
+        }
+    }
     return readers;
+}
+
+Selection SelectReader(HidHost& host, const std::string& name) {
+    const std::vector<PresentReader> readers = PresentReaders(host);
+    // A link (/dev/serial-like names a udev rule made, say) stands for the node it points to.
+    std::error_code ignored;
+    const std::filesystem::path resolved = std::filesystem::canonical(name, ignored);
+    const std::string real = ignored ? std::string() : resolved.string();
+    for (const PresentReader& reader : readers) {
+        if (reader.path == name || (!real.empty() && reader.path == real) ||
+            (!reader.location.port.empty() && reader.location.port == name)) {
+            return {reader, {}, false};
+        }
+    }
+    std::vector<const PresentReader*> bySerial;
+    for (const PresentReader& reader : readers) {
+        if (!reader.location.serial.empty() && reader.location.serial == name) bySerial.push_back(&reader);
+    }
+    if (bySerial.size() == 1) return {*bySerial.front(), {}, false};
+    if (bySerial.size() > 1) {
+        // Readers of one batch often carry one serial: only the port tells them apart then.
+        std::string paths;
+        for (const PresentReader* reader : bySerial) {
+            paths += (paths.empty() ? "" : ", ") + reader->path + " (" +
+                     (reader->location.port.empty() ? std::string("no port") : reader->location.port) + ")";
+        }
+        return {std::nullopt,
+                "serial " + name + " is shared by " + std::to_string(bySerial.size()) + " readers (" + paths +
+                    "); pick one by its port or path",
+                true};
+    }
+    // Commands are written only to the reader types this tool knows, never to whatever other
+    // HID device a mistyped path names; a reader's keyboard interface is not its command one.
+    for (const PresentInterface& interface : PresentInterfaces(host)) {
+        if (interface.path != name && interface.path != real) continue;
+        if (!interface.known) return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false};
+        return {std::nullopt, OpenErrorText(OpenError::HeldBySystem), false};
+    }
+    return {std::nullopt, "no such reader present (give its path, port or serial as list shows them)", false};
 }
 
 std::string OpenErrorText(OpenError error) {
     switch (error) {
         case OpenError::AccessDenied:
-            return "permission denied - install the udev rule packaging/70-tarsel-demo.rules (see README)";
+            // Worded for both: an installed package (the rule is in place; a login at the machine
+            // gives access) and a build tree (the rule is installed by hand, as the README shows).
+            return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "
+                   "/usr/lib/udev/rules.d (without the package: see README)";
         case OpenError::NotFound:
             return "not found (unplugged?)";
         case OpenError::HeldBySystem:

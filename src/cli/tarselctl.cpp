@@ -7,9 +7,30 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff.h"
+#include "link/activity_log.h"
 #include "link/hid_host_registry.h"
 
 namespace tarsel::cli {
+namespace {
+
+// -v: every exchange's TX and RX lines, as the log has them, on the error stream for the run.
+class ExchangeEcho {
+  public:
+    ExchangeEcho(bool on, std::ostream& err) : on_(on) {
+        if (on_) LogSetEcho([&err](const std::string& line) { err << line << '\n'; });
+    }
+    ~ExchangeEcho() {
+        if (on_) LogSetEcho(nullptr);
+    }
+    ExchangeEcho(const ExchangeEcho&) = delete;
+    ExchangeEcho& operator=(const ExchangeEcho&) = delete;
+
+  private:
+    bool on_;
+};
+
+}  // namespace
 
 int RunTarselctl(int argc, const char* const* argv, const Environment& environment) {
     std::ostream& out = *environment.out;
@@ -23,40 +44,69 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     // The reader options may also follow the command: tarselctl read --simulate.
     app.fallthrough();
     app.footer(
-        "Exit status: 0 success, 1 a reader failed or does not hold what was applied, 2 usage "
-        "error or bad profile.");
+        "Exit status: 0 success, 1 a reader failed or does not hold what was applied (diff: the "
+        "reader differs), 2 usage error or bad profile, 130 interrupted (Ctrl-C), 143 terminated "
+        "(SIGTERM).");
 
     std::string device;
     bool simulate = false;
+    bool verbose = false;
     SimulateOptions simulation;
-    app.add_option("--device", device,
-                   "The reader to use when several are present: its path, as list shows it")
-        ->type_name("PATH");
+    app.add_option("-d,--device", device,
+                   "The reader to use when several are present: its path (or a link to it), its USB "
+                   "port (usb:1-2.3) or its serial, as list shows them")
+        ->type_name("READER");
     CLI::Option* simulateOption =
         app.add_flag("--simulate", simulate, "Use the virtual reader instead of the machine's readers");
     app.add_flag("--simulate-refusing", simulation.refusing,
                  "With --simulate: the virtual reader refuses every command (to see how failures "
                  "are reported)")
         ->needs(simulateOption);
+    app.add_option("--simulate-state", simulation.stateFile,
+                   "With --simulate: keep the virtual reader's settings in FILE (a profile) from "
+                   "one run to the next")
+        ->type_name("FILE")
+        ->needs(simulateOption);
+    app.add_flag("-v,--verbose", verbose, "Show every exchange with the reader (the log's TX and RX lines) on "
+                                          "standard error");
 
     CLI::App* list = app.add_subcommand(
-        "list", "Every reader present: path, USB IDs, report lengths, version text, device ID");
-    bool json = false;
-    list->add_flag("--json", json, "Write one JSON array, for scripts");
+        "list", "Every reader present: path, USB IDs, port, serial, report lengths, version text, device ID");
+    bool listJson = false;
+    list->add_flag("--json", listJson, "Write one JSON array, for scripts");
 
     CLI::App* read = app.add_subcommand("read", "The reader's settings as a profile");
     std::string output;
-    read->add_option("-o,--output", output, "Write the profile to FILE instead of standard output")
+    read->add_option("-o,--output", output,
+                     "Write the profile to FILE (safely: the old file stays whole until the new one is "
+                     "complete) instead of standard output; - is standard output")
         ->type_name("FILE");
 
     CLI::App* apply = app.add_subcommand(
         "apply", "Send a profile with the apply-all commands, read it back and compare byte for byte");
     std::string profile;
-    apply->add_option("FILE", profile, "The profile")->required();
-    bool all = false;
-    apply->add_flag("--all", all, "Apply to every reader present, one line of outcome each");
+    apply->add_option("FILE", profile, "The profile; - reads it from standard input")->required();
+    ApplyOptions applyOptions;
+    apply->add_flag("--all", applyOptions.allReaders, "Apply to every reader present, one line of outcome each");
+    apply->add_flag("--set-device-id", applyOptions.setDeviceId,
+                    "Also write the profile's device ID (otherwise every reader keeps its own); refused "
+                    "with --all when several readers are present");
+    apply->add_flag("--force", applyOptions.force, "Send even to a reader that already holds the profile");
+    apply->add_flag("--dry-run", applyOptions.dryRun,
+                    "Send nothing: list the fields each reader holds differently, as diff does");
+    bool applyJson = false;
+    apply->add_flag("--json", applyJson, "Each reader's outcome as one JSON object per line");
+
+    CLI::App* diff = app.add_subcommand(
+        "diff", "The fields the reader holds differently from a profile, one per line; exit 0 same, 1 different");
+    std::string diffProfile;
+    diff->add_option("FILE", diffProfile, "The profile; - for standard input")->required();
+    bool diffJson = false;
+    diff->add_flag("--json", diffJson, "The outcome as one JSON object");
 
     CLI::App* defaults = app.add_subcommand("defaults", "Restore the factory settings (MSR and iButton)");
+    bool defaultsJson = false;
+    defaults->add_flag("--json", defaultsJson, "The outcome as one JSON object");
 
     CLI::App* send = app.add_subcommand("send", "One raw exchange: the bytes out, the reply (all until a second of silence) in hexadecimal");
     std::vector<std::string> hex;
@@ -78,17 +128,49 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
         return kExitUsage;
     }
 
+    simulation.listening = listen->parsed();
     std::shared_ptr<HidHost> host = environment.makeHost(simulate ? &simulation : nullptr);
     UseHidHost(host);
-    const Session session{out, err, host, device, environment.catchInterrupts};
+    CancelToken neverRaised;
+    Session session{out,
+                    err,
+                    environment.in,
+                    host,
+                    device,
+                    environment.interrupt ? environment.interrupt : &neverRaised,
+                    environment.interruptStatus,
+                    environment.now};
+    const ExchangeEcho echo(verbose, err);
 
-    if (list->parsed()) return ListReaders(session, json);
-    if (read->parsed()) return ReadProfile(session, output);
-    if (apply->parsed()) return ApplyProfile(session, profile, all);
-    if (defaults->parsed()) return RestoreDefaults(session);
-    if (send->parsed()) return SendRaw(session, hex);
-    if (listen->parsed()) return Listen(session);
-    return session.Usage("no command given");
+    int status = kExitOk;
+    if (list->parsed()) {
+        status = ListReaders(session, listJson);
+    } else if (read->parsed()) {
+        status = ReadProfile(session, output);
+    } else if (apply->parsed()) {
+        session.json = applyJson;
+        status = ApplyProfile(session, profile, applyOptions);
+    } else if (diff->parsed()) {
+        session.json = diffJson;
+        status = DiffProfile(session, diffProfile);
+    } else if (defaults->parsed()) {
+        session.json = defaultsJson;
+        status = RestoreDefaults(session);
+    } else if (send->parsed()) {
+        status = SendRaw(session, hex);
+    } else if (listen->parsed()) {
+        status = Listen(session);
+    } else {
+        return session.Usage("no command given");
+    }
+    // What could not be written to standard output is a failure like any other (a full disk
+    // must not pass for a saved profile).
+    out.flush();
+    if (!out.good() && status == kExitOk) {
+        err << "tarselctl: standard output: cannot be written\n";
+        status = kExitFailure;
+    }
+    return status;
 }
 
 }  // namespace tarsel::cli

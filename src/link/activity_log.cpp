@@ -18,6 +18,8 @@ constexpr const char* kEntryBreak = "\r\n";
 std::mutex pathMutex;  // the path is set from the exchange and read by any log writer
 std::string currentPath;
 std::optional<std::string> executableDirectoryOverride;
+std::mutex echoMutex;
+std::function<void(const std::string&)> echoLine;
 
 LogDirectoryFacts GatherFacts() {
     LogDirectoryFacts facts;
@@ -160,6 +162,11 @@ int LogWrite(const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatMessage(format, args);
     va_end(args);
+    {
+        // -v shows the exchanges whether or not the log has a place.
+        std::lock_guard lock(echoMutex);
+        if (echoLine) echoLine(LogTimeStamp(std::chrono::system_clock::now()) + message);
+    }
     const std::string path = LogCurrentPath();
     if (path.empty()) return 1;  // the log has no place; the program said so at start
     // The entry is stamped only once the lock is held, so the file's entries stay in time order
@@ -168,6 +175,11 @@ int LogWrite(const char* format, ...) {
         return kEntryBreak + LogTimeStamp(std::chrono::system_clock::now()) + message;
     });
     return 1;
+}
+
+void LogSetEcho(std::function<void(const std::string& line)> echo) {
+    std::lock_guard lock(echoMutex);
+    echoLine = std::move(echo);
 }
 
 std::string DayLogFileName(std::chrono::system_clock::time_point when) {

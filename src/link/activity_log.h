@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ bool LogSetFile(const char* name);
 // are serialised between threads and processes. A file that cannot be opened loses the entry
 // silently. Always returns 1.
 int LogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// From now on every entry is also handed to echo, as one line: its time stamp and message,
+// without the line break. This happens whether or not the log file can be written; an empty
+// function ends it. (tarselctl -v shows the exchanges this way.)
+void LogSetEcho(std::function<void(const std::string& line)> echo);
 
 // The file LogWrite appends to now (after resolving the default when none was set).
 std::string LogCurrentPath();

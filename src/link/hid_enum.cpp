@@ -15,10 +15,18 @@ std::vector<std::string> HidEnumDevices(std::int32_t productId, std::int32_t ven
     // vanish under the walk nor be asked about paths it never listed.
     const std::shared_ptr<HidHost> host = CurrentHidHostShared();
     for (const std::string& path : host->EnumeratePaths()) {
-        DeviceHandle handle = HidOpenPath(*host, path);
-        if (!handle) continue;  // held exclusively elsewhere, or no permission
-        const std::optional<HidAttributes> attributes = handle->Attributes();
-        handle.Close();
+        OpenError why = OpenError::None;
+        DeviceHandle handle = HidOpenPath(*host, path, &why);
+        std::optional<HidAttributes> attributes;
+        if (handle) {
+            attributes = handle->Attributes();
+            handle.Close();
+        } else if (why == OpenError::InUse) {
+            // A reader in use (by this program, which is looking again after a hot-plug, or by
+            // another) is still present: only a command interface is ever locked, so it is
+            // listed by the IDs the host tells without opening it.
+            attributes = host->PeekAttributes(path);
+        }
         if (!attributes) continue;
         // The 16-bit IDs widen to the arguments' type, so a value outside 0..0xFFFF never
         // matches.

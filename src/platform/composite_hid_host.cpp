@@ -56,6 +56,20 @@ std::optional<HidAttributes> CompositeHidHost::PeekAttributes(const std::string&
     return std::nullopt;
 }
 
+std::optional<HidLocation> CompositeHidHost::PeekLocation(const std::string& path) {
+    HidHost* owner = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = ownerOfPath_.find(path);
+        if (it != ownerOfPath_.end()) owner = it->second;
+    }
+    if (owner) return owner->PeekLocation(path);
+    for (const auto& host : hosts_) {
+        if (auto location = host->PeekLocation(path)) return location;
+    }
+    return std::nullopt;
+}
+
 HidInterfaceInfo CompositeHidHost::DescribeInterface(const std::string& path) {
     HidHost* owner = nullptr;
     {

@@ -26,6 +26,8 @@ public:
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // Asked of the host that listed the path lately, else of the first host that knows it.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
+    // Asked as PeekAttributes is.
+    std::optional<HidLocation> PeekLocation(const std::string& path) override;
     // Asked the same way.
     HidInterfaceInfo DescribeInterface(const std::string& path) override;
 

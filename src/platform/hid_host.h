@@ -75,13 +75,19 @@ enum class OpenError {
     NotFound,
     AccessDenied,  // the node exists but this user may not open it for reading and writing
     HeldBySystem,  // a keyboard or mouse interface, which the system keeps for its own input
-    InUse,         // another program holds the reader for itself
+    InUse,         // another program (or another open of this one) has the reader for itself
     Other,
 };
 
 struct OpenResult {
     std::shared_ptr<HidPort> port;  // null on failure
     OpenError error = OpenError::None;
+};
+
+// Where an interface sits, for naming a reader by something steadier than its node.
+struct HidLocation {
+    std::string port;    // the USB port path with a "usb:" prefix ("usb:1-2.3"); empty if unknown
+    std::string serial;  // the USB device's serial number; empty when it has none
 };
 
 // What a present interface is, for a person choosing among several interfaces of one device.
@@ -114,7 +120,11 @@ public:
     // Paths of the present HID interfaces, in enumeration order.
     virtual std::vector<std::string> EnumeratePaths() = 0;
 
-    // Opens a path for reading and writing, shared with other openers.
+    // Opens a path for reading and writing. The open port holds the interface for itself (an
+    // advisory lock where the system has one): a second open of the same interface, from this
+    // program or another, fails with OpenError::InUse until the port is closed, so that no two
+    // users take each other's replies. A host without such a lock (the virtual reader's) lets
+    // every open through.
     virtual OpenResult Open(const std::string& path) = 0;
 
     // Signalled while device events are pending: a descriptor for poll() or a QSocketNotifier on
@@ -129,6 +139,13 @@ public:
     // not open can still be named (and the user told why it is not found). nullopt when the host
     // cannot tell; hosts that cannot look without opening keep this default.
     virtual std::optional<HidAttributes> PeekAttributes(const std::string& path) {
+        static_cast<void>(path);
+        return std::nullopt;
+    }
+
+    // The USB port path and serial of a present interface, read without opening it. nullopt
+    // when the host cannot tell; interfaces of one USB device share the port path.
+    virtual std::optional<HidLocation> PeekLocation(const std::string& path) {
         static_cast<void>(path);
         return std::nullopt;
     }

@@ -14,17 +14,10 @@
 // by name, so that a configuration can be kept, shared, reviewed in a diff and applied to many
 // readers. Loading checks every field and names the first bad one; nothing unknown is ignored.
 //
-// The document (version 1):
-//   { "version": 1,
-//     "msr": { "interface", "dataFormat", "readMode", "tracks": { "track1".."track3": { "output",
-//              "startSentinel", "endSentinel" } }, "endChar", "beep": { "onGoodRead",
-//              "onBadRead", "frequency" }, "speed", "decode": { "iso", "aamva", "cadmv", "raw",
-//              "jis2" }, "filter": { "way", and for the two range ways "track1".."track3":
-//              { "start", "end" } }, "deviceId" },
-//     "ibutton": { "interface", "numberFormat", "beep", "familyCode", "crc", "endChar",
-//                  "filter": { "start", "end" }, "withdraw", "prefix", "suffix" } }
+// The fields, their values and the bits each carries are those of the table in profile_fields.h:
+// loading, writing, comparing, the JSON Schema and the documentation are all made from it.
 // Texts (sentinels, characters, withdraw/prefix/suffix) are JSON strings when their bytes are
-// UTF-8, otherwise {"hex": "C4E3"}, so every byte reaches the reader exactly as it was kept.
+// UTF-8, otherwise {"hex": "C4E3"}, so that every byte reaches the reader exactly as it was kept.
 namespace tarsel {
 
 // The one document version this program writes and reads.

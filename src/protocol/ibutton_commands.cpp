@@ -172,7 +172,7 @@ Result CMD_IBTN_READ_PARAMS(const DeviceHandle& handle, std::uint8_t* ibtnModeBy
                             std::uint8_t* filterEnd, std::uint8_t* withdrawLength,
                             IButtonTextBuffer* withdrawText, std::uint8_t* prefixLength,
                             std::uint8_t* suffixLength, IButtonTextBuffer* prefixText,
-                            IButtonTextBuffer* suffixText) {
+                            IButtonTextBuffer* suffixText, int* blockLength) {
     if (!handle) return RESULT_INVALID;
     if (!ibtnModeByte || !ibtnEnableByte || !endChar || !reserved || !filterStart || !filterEnd ||
         !withdrawLength || !withdrawText || !prefixLength || !suffixLength || !prefixText ||
@@ -186,8 +186,11 @@ Result CMD_IBTN_READ_PARAMS(const DeviceHandle& handle, std::uint8_t* ibtnModeBy
 
     std::array<std::uint8_t, kPayloadWorkAreaSize> work{};
     const auto payload = reply.Payload();
-    std::copy_n(payload.begin(), std::min(payload.size(), work.size()), work.begin());
+    const std::size_t copied = std::min(payload.size(), work.size());
+    std::copy_n(payload.begin(), copied, work.begin());
     const IButtonParamBlock block = IButtonParamBlock::FromBytes(work);
+    // The fill above hides a short answer; a caller that must not take zeros for settings asks.
+    if (blockLength) *blockLength = static_cast<int>(copied);
 
     *ibtnModeByte = block.ibtnModeByte;
     *ibtnEnableByte = block.ibtnEnableByte;

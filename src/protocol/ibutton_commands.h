@@ -98,13 +98,15 @@ Result CMD_IBTN_APPLY_ALL(const DeviceHandle& handle, std::uint8_t ibtnModeByte,
 
 // Reads the block back. Every output must be given; each text gets the 15 bytes of its field,
 // the caller's 16th byte stays as it was (zero), so it reads as a zero-terminated string. A short
-// payload leaves the missing fields 0. Outputs are written only on RESULT_OK.
+// payload leaves the missing fields 0; blockLength, when given, receives how many payload bytes
+// the reply really carried (compare with IButtonParamBlock::kSize). Outputs are written only on
+// RESULT_OK.
 Result CMD_IBTN_READ_PARAMS(const DeviceHandle& handle, std::uint8_t* ibtnModeByte,
                             std::uint8_t* ibtnEnableByte, std::uint8_t* endChar,
                             std::uint8_t* reserved, std::uint8_t* filterStart,
                             std::uint8_t* filterEnd, std::uint8_t* withdrawLength,
                             IButtonTextBuffer* withdrawText, std::uint8_t* prefixLength,
                             std::uint8_t* suffixLength, IButtonTextBuffer* prefixText,
-                            IButtonTextBuffer* suffixText);
+                            IButtonTextBuffer* suffixText, int* blockLength = nullptr);
 
 }  // namespace tarsel

@@ -169,6 +169,18 @@ std::optional<HidAttributes> SimHidHost::PeekAttributes(const std::string& path)
     return AttributesOf(*device);
 }
 
+void SimHidHost::SetLocation(const std::string& path, HidLocation location) {
+    std::lock_guard lock(mutex_);
+    if (Interface* device = FindLocked(path)) device->location = std::move(location);
+}
+
+std::optional<HidLocation> SimHidHost::PeekLocation(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const Interface* device = FindLocked(path);
+    if (!device || !device->present->load() || !device->location) return std::nullopt;
+    return device->location;
+}
+
 HidInterfaceInfo SimHidHost::DescribeInterface(const std::string& path) {
     std::lock_guard lock(mutex_);
     HidInterfaceInfo info;

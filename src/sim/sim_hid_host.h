@@ -31,6 +31,9 @@ public:
     // Plugs a previously unplugged interface back in and raises an arrival event.
     void Plug(const std::string& path);
     void SetOpenable(const std::string& path, bool openable, OpenError error = OpenError::AccessDenied);
+    // Where the interface sits: interfaces given the same port are one USB device. Without it,
+    // PeekLocation tells nothing.
+    void SetLocation(const std::string& path, HidLocation location);
     std::shared_ptr<VirtualReader> Reader(const std::string& path) const;
     // The device name carried by this interface's arrival and removal events.
     std::string DeviceName(const std::string& path) const;
@@ -43,6 +46,7 @@ public:
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // The table's IDs of a plugged-in interface, openable or not.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
+    std::optional<HidLocation> PeekLocation(const std::string& path) override;
     // The IDs, the interface's place among those added with the same IDs as its interface
     // number, kProductName, and no keyboard.
     HidInterfaceInfo DescribeInterface(const std::string& path) override;
@@ -59,6 +63,7 @@ private:
         std::shared_ptr<std::atomic<bool>> present;
         bool openable = true;
         OpenError openError = OpenError::None;
+        std::optional<HidLocation> location{};
     };
 
     // The release number every virtual interface reports.

@@ -294,6 +294,41 @@ INSTANTIATE_TEST_SUITE_P(
             "KeyboardDenied", {{"sim:5", 0x046D, 0xC52B, OpenError::AccessDenied}}, kEnglish, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// --- A reader another program has ----------------------------------------------------------------
+
+struct InUseCase {
+    Language language;
+    const char* text;
+    const char* caption;
+};
+
+class ReaderInUseTest : public ConnectionTest, public ::testing::WithParamInterface<InUseCase> {};
+
+// tarselctl (or a second tarsel-demo) holds the reader: the box says so, in the words tarselctl
+// uses, instead of leaving the user to check cables.
+TEST_P(ReaderInUseTest, TheOpenFailureSaysWhoHasTheReader) {
+    const InUseCase& c = GetParam();
+    Plug("sim:3", 0x5131, 0x2007);
+    sim_->SetOpenable("sim:3", false, OpenError::InUse);
+    Choose(c.language);
+    Click("1002");
+
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    EXPECT_EQ(dialogs_->Calls()[0].text, U(c.text));
+    EXPECT_EQ(dialogs_->Calls()[0].caption, U(c.caption));
+    EXPECT_FALSE(window_->IsReaderOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ReaderInUseTest,
+    ::testing::Values(InUseCase{kEnglish,
+                                "Connect CardReader failed!!\r\nin use by another program: disconnect it in "
+                                "tarsel-demo first",
+                                "Error"},
+                      InUseCase{kChinese, "查找对应的读卡器失败!!\r\n读卡器正被另一个程序使用：请先在 tarsel-demo 中断开它",
+                                "错误"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.language.english ? "English" : "Chinese"); });
+
 // --- DisconnectReader ----------------------------------------------------------------------------
 
 TEST_F(ConnectionTest, DisconnectClosesTheReaderAndKeepsTitleAndHardwareId) {

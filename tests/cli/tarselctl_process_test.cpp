@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -57,8 +58,8 @@ class TarselctlProcess : public ::testing::Test {
     std::string InDir(const std::string& name) const { return dir_.Path() + "/" + name; }
 
     // Starts tarselctl with args, standard output and error going to files in the test's
-    // directory.
-    pid_t Start(const std::vector<std::string>& args) {
+    // directory, standard input coming from input.
+    pid_t Start(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
         std::vector<std::string> all = {TARSELCTL};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -66,6 +67,7 @@ class TarselctlProcess : public ::testing::Test {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
@@ -87,6 +89,14 @@ class TarselctlProcess : public ::testing::Test {
     }
 
     Outcome Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+    // Waits until done() or 20 s have passed; true when done.
+    static bool WaitFor(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
 
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(InDir(name), std::ios::binary) << text;
@@ -133,10 +143,79 @@ TEST_F(TarselctlProcess, ReadThenApplyVerifies) {
     const auto ibutton = load.profile->ibutton.ToBytes();
     EXPECT_EQ(Bytes(ibutton.begin(), ibutton.begin() + 7), kIButtonFactoryHead);
 
+    // Each run starts a virtual reader with the factory settings, which it holds already.
     outcome = Run({"--simulate", "apply", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(outcome.err, "");
+
+    outcome = Run({"--simulate", "apply", "--force", InDir("p.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
     EXPECT_EQ(outcome.err, "");
+}
+
+// With --simulate-state the virtual reader keeps its settings from one run to the next, as a
+// real reader does: the second apply finds the profile there already.
+TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    const std::size_t at = text.find("\"speed\": 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "\"speed\": 7");
+    Write("q.json", text);
+    const std::string state = InDir("reader-state.json");
+
+    Outcome outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
+    outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(outcome.err, "");
+    // The state is a profile: the one applied.
+    EXPECT_EQ(ReadAll(state), text);
+
+    // Without the state each run starts from the factory settings.
+    outcome = Run({"--simulate", "diff", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "msr.speed: reader 0, profile 7\n");
+
+    // A state file that holds no profile is said to be so and left alone.
+    Write("bad-state.json", "not a profile");
+    outcome = Run({"--simulate", "--simulate-state", InDir("bad-state.json"), "diff", InDir("p.json")});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.err, StartsWith("tarselctl: " + InDir("bad-state.json") + ": not a JSON document"));
+    EXPECT_EQ(ReadAll(InDir("bad-state.json")), "not a profile");
+}
+
+// diff and apply --dry-run as a script sees them: the profile on standard input, a line per
+// field, the exit status telling same from different.
+TEST_F(TarselctlProcess, DiffFromStandardInput) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    Outcome outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("p.json")));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+
+    const std::size_t at = text.find("\"speed\": 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "\"speed\": 7");
+    Write("q.json", text);
+    outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("q.json")));
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "msr.speed: reader 0, profile 7\n");
+    EXPECT_EQ(outcome.err, "");
+
+    outcome = Run({"--simulate", "apply", "--dry-run", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "virtual:reader-1: would change 1 field (dry run: nothing sent)\nmsr.speed: reader 0, profile 7\n");
+
+    Write("bad.json", "{}");
+    outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("bad.json")));
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "tarselctl: standard input: version: missing: this is not a settings profile\n");
 }
 
 TEST_F(TarselctlProcess, ReadWritesTheProfileToStandardOutput) {
@@ -188,7 +267,8 @@ TEST_F(TarselctlProcess, ReaderThatRefusesFailsWithOneLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err,
-              "tarselctl: virtual:reader-1: the MSR settings were not taken (no answer, or refused)\n");
+              "tarselctl: virtual:reader-1: nothing was sent, since its settings could not be read first: reading "
+              "the MSR settings failed (no answer, or refused)\n");
 }
 
 TEST_F(TarselctlProcess, HandEditedBadFieldIsNamed) {
@@ -215,7 +295,11 @@ TEST_F(TarselctlProcess, UsageErrorsExitWithTwo) {
         {"--simulate", "send", "0G"},
         {"--simulate", "apply", "--all", "--device", "virtual:reader-1", InDir("p.json")},
         {"--simulate-refusing", "list"},
+        {"--simulate-state", InDir("s.json"), "list"},
         {"--simulate", "apply", InDir("missing.json")},
+        {"--simulate", "diff"},
+        {"--simulate", "diff", InDir("p.json")},
+        {"--simulate", "diff", InDir("missing.json")},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string line;
@@ -232,7 +316,7 @@ TEST_F(TarselctlProcess, HelpAndVersionSucceed) {
     Outcome outcome = Run({"--help"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_THAT(outcome.out, HasSubstr("Usage: tarselctl"));
-    for (const char* command : {"list", "read", "apply", "defaults", "send", "listen"}) {
+    for (const char* command : {"list", "read", "apply", "diff", "defaults", "send", "listen"}) {
         EXPECT_THAT(outcome.out, HasSubstr(command));
     }
     outcome = Run({"--version"});
@@ -258,26 +342,85 @@ TEST_F(TarselctlProcess, DefaultsAndMissingDevice) {
 
     outcome = Run({"--simulate", "--device", "/dev/hidraw99", "read"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "tarselctl: /dev/hidraw99: no such HID interface present\n");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: /dev/hidraw99: no such reader present (give its path, port or serial as list shows them)\n");
 }
 
-// listen runs until interrupted, then ends with success; a side in keyboard mode is pointed
-// out, since its swipes and numbers are typed instead of reported.
-TEST_F(TarselctlProcess, ListenEndsCleanlyOnInterrupt) {
+// With --simulate, listen has someone at the virtual reader: a swipe and a touch every 2 s, as
+// JSON lines at once; Ctrl-C ends it with success.
+TEST_F(TarselctlProcess, SimulatedListenPrintsSwipesUntilInterrupted) {
     const pid_t pid = Start({"--simulate", "listen"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (LineCount(ReadAll(InDir("err"))) < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool swiped = WaitFor([this] {
+        const std::string out = ReadAll(InDir("out"));
+        return out.find("\"event\":\"swipe\"") != std::string::npos &&
+               out.find("\"event\":\"ibutton\"") != std::string::npos;
+    });
+    EXPECT_TRUE(swiped);
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const Outcome outcome = Finish(pid);
     EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    std::istringstream lines(outcome.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const nlohmann::json swipe = nlohmann::json::parse(line);
+    EXPECT_THAT(swipe["time"].get<std::string>(),
+                MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z"));
+    EXPECT_EQ(swipe["event"], "swipe");
+    EXPECT_EQ(swipe["reader"], "virtual:reader-1");
+    EXPECT_EQ(swipe["tracks"][1]["data"], "4000001234567899=2512101");
+    ASSERT_TRUE(std::getline(lines, line));
+    const nlohmann::json touch = nlohmann::json::parse(line);
+    EXPECT_EQ(touch["event"], "ibutton");
+    EXPECT_EQ(touch["data"], "5A00F6E5D4C3B201");
+}
+
+struct InterruptSignal {
+    int signal;
+    int status;
+};
+
+class TarselctlInterrupted : public TarselctlProcess, public ::testing::WithParamInterface<InterruptSignal> {};
+
+// Ctrl-C or SIGTERM while the MSR block is on its way: the frame goes out whole, the line says
+// what the reader got and what not, and the status tells which signal it was.
+TEST_P(TarselctlInterrupted, ApplyStopsBetweenExchanges) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    // --force: the virtual reader holds that profile already, and the apply is to send it.
+    const pid_t pid = Start({"--simulate", "-v", "apply", "--force", InDir("p.json")});
+    // -v shows each request as it goes out: the MSR apply-all is the third.
+    EXPECT_TRUE(WaitFor([this] { return ReadAll(InDir("err")).find("]TX: 00 16 3D ") != std::string::npos; }));
+    ASSERT_EQ(kill(pid, GetParam().signal), 0);
+    const Outcome outcome = Finish(pid);
+    EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err,
-              "tarselctl: virtual:reader-1: note: the MSR side is in keyboard mode; swipes are typed, "
-              "not reported here\n"
-              "tarselctl: virtual:reader-1: note: the iButton side is in keyboard mode; numbers are "
-              "typed, not reported here\n");
+    const std::string last = outcome.err.substr(outcome.err.rfind('\n', outcome.err.size() - 2) + 1);
+    EXPECT_THAT(last, MatchesRegex("tarselctl: virtual:reader-1: interrupted: MSR settings taken, not verified; "
+                                   "iButton settings (not sent|taken, not verified)\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TarselctlInterrupted,
+                         ::testing::Values(InterruptSignal{SIGINT, 130}, InterruptSignal{SIGTERM, 143}),
+                         [](const auto& testInfo) { return testInfo.param.signal == SIGINT ? "Int" : "Term"; });
+
+// Standard output that cannot take the profile (a full disk) is a failure, not a success.
+TEST_F(TarselctlProcess, FullStandardOutputFails) {
+    std::vector<std::string> args = {TARSELCTL, "--simulate", "read"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, TARSELCTL, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 1);
+    EXPECT_EQ(ReadAll(InDir("err")), "tarselctl: standard output: cannot be written\n");
 }
 
 // An installed tarselctl (a copy in a system-looking directory, outside the build tree) run without

@@ -24,6 +24,7 @@ public:
     struct Interface {
         bool opens = true;
         std::optional<HidAttributes> attributes;
+        OpenError refusal = OpenError::AccessDenied;  // why it does not open
     };
 
     Paths listed;
@@ -37,13 +38,17 @@ public:
         if (beforeFirstOpen) std::exchange(beforeFirstOpen, nullptr)();
         const auto found = interfaces.find(path);
         if (found == interfaces.end()) return {nullptr, OpenError::NotFound};
-        if (!found->second.opens) return {nullptr, OpenError::AccessDenied};
+        if (!found->second.opens) return {nullptr, found->second.refusal};
         ++openPorts;
         return {std::make_shared<Port>(found->second.attributes, openPorts), OpenError::None};
     }
 
     EventHandle EventDescriptor() override { return kNoEventHandle; }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return {}; }
+    std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
+        const auto found = interfaces.find(path);
+        return found == interfaces.end() ? std::nullopt : found->second.attributes;
+    }
 
 private:
     class Port final : public HidPort {
@@ -114,6 +119,17 @@ TEST_F(HidEnumDevicesTest, TheWholeWalkStaysOnTheHostItBeganWith) {
     // Another host is chosen while the walk is under way.
     host->beforeFirstOpen = [] { UseHidHost(std::make_shared<TableHost>()); };
     EXPECT_EQ(HidEnumDevices(0x2007, 0x5131), (Paths{"/dev/hidraw4", "/dev/hidraw2"}));
+    EXPECT_EQ(host->openPorts, 0);
+}
+
+// A reader in use (by this program itself, looking again after a hot-plug, or by another one)
+// is still present and listed; one this user may not open is not.
+TEST_F(HidEnumDevicesTest, AReaderInUseIsStillListed) {
+    host->interfaces["/dev/hidraw2"].opens = false;
+    host->interfaces["/dev/hidraw2"].refusal = OpenError::InUse;
+    EXPECT_EQ(HidEnumDevices(0x2007, 0x5131), (Paths{"/dev/hidraw4", "/dev/hidraw2"}));
+    host->interfaces["/dev/hidraw2"].refusal = OpenError::AccessDenied;
+    EXPECT_EQ(HidEnumDevices(0x2007, 0x5131), Paths{"/dev/hidraw4"});
     EXPECT_EQ(host->openPorts, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <sys/epoll.h>
+#include <sys/file.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -166,6 +167,19 @@ OpenResult LinuxHidHost::Open(const std::string& path) {
         port->Close();
         return {nullptr, OpenError::HeldBySystem};
     }
+    // hidraw hands every input report to every open file, so two programs on one reader would
+    // take each other's replies. The advisory lock keeps a second user off (the kernel drops it
+    // with the descriptor, also when a program dies). It is taken on this open's own file
+    // description, so a second open inside this process is kept off as well.
+    int locked = -1;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int why = errno;
+        port->Close();
+        return {nullptr, why == EWOULDBLOCK ? OpenError::InUse : OpenError::Other};
+    }
     return {std::move(port), OpenError::None};
 }
 
@@ -205,6 +219,27 @@ std::optional<HidAttributes> LinuxHidHost::PeekAttributes(const std::string& pat
     }
     udev_device_unref(device);
     return attributes;
+}
+
+std::optional<HidLocation> LinuxHidHost::PeekLocation(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (udev_ == nullptr) return std::nullopt;
+    udev_device* device =
+        udev_device_new_from_subsystem_sysname(udev_, "hidraw", SysnameOf(path).c_str());
+    if (device == nullptr) return std::nullopt;
+    std::optional<HidLocation> location;
+    const char* node = udev_device_get_devnode(device);
+    // The parent is owned by the child and goes with it.
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    if (node != nullptr && path == node && usb != nullptr) {
+        // The USB device's sysfs name is its port path: bus, then the hub ports ("1-2.3").
+        const char* sysname = udev_device_get_sysname(usb);
+        const char* serial = udev_device_get_sysattr_value(usb, "serial");
+        location = HidLocation{sysname != nullptr ? std::string("usb:") + sysname : std::string(),
+                               serial != nullptr ? serial : ""};
+    }
+    udev_device_unref(device);
+    return location;
 }
 
 HidInterfaceInfo LinuxHidHost::DescribeInterface(const std::string& path) {

@@ -44,13 +44,17 @@ public:
     std::vector<std::string> EnumeratePaths() override;
     // Opens read-write, non-blocking. Denied permission becomes OpenError::AccessDenied, a
     // missing node or device OpenError::NotFound, and a keyboard, keypad or mouse interface
-    // (told by its report descriptor) OpenError::HeldBySystem.
+    // (told by its report descriptor) OpenError::HeldBySystem. The port holds an exclusive
+    // flock() on the node; a node locked by another open is OpenError::InUse.
     OpenResult Open(const std::string& path) override;
     int EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // From udev (the HID device's name or HID_ID, the USB device's bcdDevice): needs no access
     // to the node itself.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
+    // From udev: the USB device's port path and its serial attribute. nullopt for a node that
+    // is not on USB.
+    std::optional<HidLocation> PeekLocation(const std::string& path) override;
     // From udev and sysfs, without opening the node: the IDs as above, the USB interface's
     // bInterfaceNumber, the USB product string (else the HID device's name), and whether the
     // report descriptor in sysfs declares a keyboard, keypad or mouse.

@@ -271,8 +271,9 @@ PluggedReader Testbed::AddUsbReader(const UsbReaderIdentity& wanted,
     const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/" + wanted.port;
     std::string record = "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=" +
                          Hex4(wanted.vendorId) + "\nA: idProduct=" + Hex4(wanted.productId) +
-                         "\nA: bcdDevice=" + Hex4(wanted.release) + "\nA: product=" +
-                         UsbProductName(wanted.port) + "\n\n";
+                         "\nA: bcdDevice=" + Hex4(wanted.release) +
+                         (wanted.serial.empty() ? std::string() : "\nA: serial=" + wanted.serial) +
+                         "\nA: product=" + UsbProductName(wanted.port) + "\n\n";
     std::vector<std::string> removal;
     std::vector<std::string> nodes;
     std::vector<std::string> hidraws;

@@ -81,6 +81,7 @@ struct UsbReaderIdentity {
     std::uint16_t productId = 0;
     std::uint16_t release = 0x0100;
     std::vector<int> minors;  // /dev/hidraw<minor> for interface 0, 1, ...
+    std::string serial{};     // the USB device's serial attribute; none when empty
 };
 
 struct PluggedReader {
