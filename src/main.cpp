@@ -10,7 +10,13 @@
 #include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
 #include "platform/composite_hid_host.h"
+#if defined(_WIN32)
+#include "platform/windows/windows_hid_host.h"
+using MachineHidHost = tarsel::WindowsHidHost;
+#else
 #include "platform/linux/linux_hid_host.h"
+using MachineHidHost = tarsel::LinuxHidHost;
+#endif
 #include "sim/panel/virtual_reader_window.h"
 #include "sim/sim_hid_host.h"
 
@@ -116,13 +122,10 @@ bool HasDisplay(const StartOptions& options) {
 
 // Exchanges with the reader run whether or not they can be logged; the user is told once.
 void WarnWhenTheLogHasNoPlace() {
-    const auto places = tarsel::LogUnwritablePlaces();
-    if (!places) return;
-    std::fprintf(stderr,
-                 "%s: warning: the activity log cannot be written, neither in %s nor in %s; the "
-                 "reader works, but its exchanges are not logged.\n",
-                 qPrintable(tarsel::CTarselDemoApp::Name()), places->executableDirectory.c_str(),
-                 places->stateDirectory.c_str());
+    const auto warning = tarsel::LogUnavailableWarning();
+    if (!warning) return;
+    std::fprintf(stderr, "%s: warning: %s\n", qPrintable(tarsel::CTarselDemoApp::Name()),
+                 warning->c_str());
 }
 
 }  // namespace
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
     tarsel::CTarselDemoApp app(argc, argv);
 
     // The readers are the machine's hidraw interfaces, and with --simulate also the virtual one.
-    auto realReaders = std::make_shared<tarsel::LinuxHidHost>();
+    auto realReaders = std::make_shared<MachineHidHost>();
     std::shared_ptr<tarsel::sim::SimHidHost> virtualReaders;
     if (options.simulate) {
         virtualReaders = std::make_shared<tarsel::sim::SimHidHost>();

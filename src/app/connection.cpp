@@ -2,7 +2,6 @@
 // arrival or the device selection dialog), identifying it, and closing it again.
 #include "app/connection.h"
 
-#include <QSocketNotifier>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "app/blocking_exchange.h"
 #include "app/connection_texts.h"
 #include "app/delayed_action_queue.h"
+#include "app/device_event_notifier.h"
 #include "app/tarsel_demo_dlg.h"
 #include "link/hid_device.h"
 #include "link/hid_enum.h"
@@ -93,11 +93,10 @@ QString NoReaderAdvice(UiLanguage language, std::span<const DeviceTypeEntry> typ
 void CTarselDemoDlg::RegisterDeviceNotifications() {
     deviceActions_ = new DelayedActionQueue(kDeviceSettleTime, this);
     notificationHost_ = CurrentHidHostShared();
-    const int descriptor = notificationHost_->EventDescriptor();
+    const EventHandle events = notificationHost_->EventDescriptor();
     // A host without events: arrivals and removals are simply not followed.
-    if (descriptor < 0) return;
-    deviceNotifier_ = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(deviceNotifier_, &QSocketNotifier::activated, this, &CTarselDemoDlg::TakeDeviceEvents);
+    if (events == kNoEventHandle) return;
+    deviceNotifier_ = WatchEventHandle(events, this, [this] { TakeDeviceEvents(); });
 }
 
 void CTarselDemoDlg::TakeDeviceEvents() {

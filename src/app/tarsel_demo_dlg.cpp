@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QSocketNotifier>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>

@@ -21,7 +21,6 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSocketNotifier;
 class QTabWidget;
 class QTranslator;
 
@@ -197,7 +196,7 @@ class CTarselDemoDlg : public QDialog {
     // Device notifications: the host whose descriptor is watched (kept alive for the notifier),
     // and the connects and disconnects they ask for.
     std::shared_ptr<HidHost> notificationHost_;
-    QSocketNotifier* deviceNotifier_ = nullptr;
+    QObject* deviceNotifier_ = nullptr;  // watches the host's event handle
     DelayedActionQueue* deviceActions_ = nullptr;
 
     ListenWorker listenWorker_;

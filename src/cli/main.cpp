@@ -5,9 +5,17 @@
 
 #include "cli/interrupt_watch.h"
 #include "cli/tarselctl.h"
-#include "platform/linux/linux_hid_host.h"
+#include "link/activity_log.h"
 #include "sim/demo_activity.h"
 #include "sim/sim_hid_host.h"
+
+#if defined(_WIN32)
+#include "platform/windows/windows_hid_host.h"
+using MachineHidHost = tarsel::WindowsHidHost;
+#else
+#include "platform/linux/linux_hid_host.h"
+using MachineHidHost = tarsel::LinuxHidHost;
+#endif
 
 namespace {
 
@@ -29,13 +37,18 @@ int main(int argc, char** argv) {
     // Someone swiping at the virtual reader while a trial listens; stopped before the host goes.
     std::unique_ptr<tarsel::sim::DemoActivity> demo;
 
+    // Exchanges with readers run whether or not they can be logged; the user is told once.
+    if (const auto warning = tarsel::LogUnavailableWarning()) {
+        std::cerr << "tarselctl: warning: " << *warning << "\n";
+    }
+
     tarsel::cli::Environment environment;
     environment.out = &std::cout;
     environment.err = &std::cerr;
     environment.in = &std::cin;
     // With --simulate only the virtual reader is there: a trial run never touches a real one.
     environment.makeHost = [&demo](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
-        if (!simulate) return std::make_shared<tarsel::LinuxHidHost>();
+        if (!simulate) return std::make_shared<MachineHidHost>();
         auto host = std::make_shared<tarsel::sim::SimHidHost>();
         auto reader = host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
         if (simulate->refusing) reader->SetReplyStatus(kRefusal);

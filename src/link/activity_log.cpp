@@ -1,23 +1,18 @@
 #include "link/activity_log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <vector>
+
+#include "platform/system.h"
 
 namespace tarsel {
 namespace {
 
 constexpr const char* kDefaultLogName = "log.log";
-constexpr const char* kStateSubdirectory = "tarsel-demo";
+constexpr const char* kProgramDirectory = "tarsel-demo";
+constexpr const char* kRootLogDirectory = "/var/log/tarsel-demo";
 constexpr const char* kEntryBreak = "\r\n";
 
 std::mutex pathMutex;  // the path is set from the exchange and read by any log writer
@@ -26,33 +21,74 @@ std::optional<std::string> executableDirectoryOverride;
 std::mutex echoMutex;
 std::function<void(const std::string&)> echoLine;
 
-std::string ExecutableDirectory() {
-    if (executableDirectoryOverride) return *executableDirectoryOverride;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return ".";
-    return exe.parent_path().string();
+LogDirectoryFacts GatherFacts() {
+    LogDirectoryFacts facts;
+#if defined(_WIN32)
+    facts.windows = true;
+#endif
+    if (executableDirectoryOverride) {
+        facts.buildTreeDirectory = std::filesystem::path(*executableDirectoryOverride);
+    } else if (const auto exe = ExecutablePath(); exe && IsBuildTreeDirectory(exe->parent_path())) {
+        facts.buildTreeDirectory = exe->parent_path();
+    }
+    facts.logsDirectory = EnvironmentPath("LOGS_DIRECTORY");
+    facts.root = RunsAsRoot();
+    facts.xdgStateHome = EnvironmentPath("XDG_STATE_HOME");
+    facts.home = EnvironmentPath("HOME");
+    facts.localAppData = EnvironmentPath("LOCALAPPDATA");
+    return facts;
 }
 
-std::string StateDirectory() {
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    std::filesystem::path base;
-    if (stateHome && stateHome[0] == '/') {
-        base = stateHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && home[0] ? home : "/tmp") / ".local" / "state";
+std::optional<std::filesystem::path> Absolute(const std::optional<std::filesystem::path>& path) {
+    if (path && path->is_absolute()) return path;
+    return std::nullopt;
+}
+
+// The state directory for these facts, without the build tree: where an installed program logs.
+std::optional<std::filesystem::path> StateDirectory(const LogDirectoryFacts& facts) {
+    if (facts.windows) {
+        if (const auto local = Absolute(facts.localAppData)) return *local / kProgramDirectory;
+        return std::nullopt;
     }
-    const auto directory = base / kStateSubdirectory;
+    if (facts.logsDirectory) {
+        // systemd lists one directory per LogsDirectory= entry, separated by colons.
+        const std::string all = facts.logsDirectory->string();
+        const std::filesystem::path first = all.substr(0, all.find(':'));
+        if (first.is_absolute()) return first;
+    }
+    if (facts.root) return std::filesystem::path(kRootLogDirectory);
+    if (const auto state = Absolute(facts.xdgStateHome)) return *state / kProgramDirectory;
+    if (const auto home = Absolute(facts.home)) {
+        return *home / ".local" / "state" / kProgramDirectory;
+    }
+    return std::nullopt;
+}
+
+struct Resolved {
+    std::optional<std::filesystem::path> directory;  // usable: exists and takes files
+    std::optional<std::filesystem::path> tried;      // the state directory that was tried
+};
+
+// The build tree's directory while it takes files, else the state directory, created on demand.
+Resolved ResolveDirectory() {
+    const LogDirectoryFacts facts = GatherFacts();
+    if (facts.buildTreeDirectory && DirectoryWritable(*facts.buildTreeDirectory)) {
+        return {facts.buildTreeDirectory, facts.buildTreeDirectory};
+    }
+    const auto state = StateDirectory(facts);
+    if (!state) return {};
     std::error_code ignored;
-    std::filesystem::create_directories(directory, ignored);
-    return directory.string();
+    std::filesystem::create_directories(*state, ignored);
+    if (!DirectoryWritable(*state)) return {std::nullopt, state};
+    return {state, state};
 }
 
 std::string ResolveLogName(const char* name) {
     const std::string file = (name && name[0]) ? name : kDefaultLogName;
-    if (file.front() == '/') return file;
-    return LogDirectory() + "/" + file;
+    if (std::filesystem::path(file).is_absolute()) return file;
+    const std::string directory = LogDirectory();
+    if (directory.empty()) return {};
+    return (std::filesystem::path(directory) / file).string();
 }
 
 std::string FormatMessage(const char* format, va_list args) {
@@ -67,48 +103,41 @@ std::string FormatMessage(const char* format, va_list args) {
 }
 
 std::tm LocalTime(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return local;
-}
-
-// One write of the whole entry, under an exclusive flock() that serialises threads (each call
-// opens its own file description) and processes, and that the kernel drops if a writer dies.
-// The entry is stamped only once the lock is held, so the file's entries stay in time order
-// however long a writer waited.
-void AppendLocked(const std::string& path, const std::string& message) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    const std::string entry =
-        kEntryBreak + LogTimeStamp(std::chrono::system_clock::now()) + message;
-    std::size_t written = 0;
-    while (written < entry.size()) {
-        const ssize_t n = ::write(fd, entry.data() + written, entry.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    return LocalTimeOf(std::chrono::system_clock::to_time_t(when));
 }
 
 }  // namespace
 
-std::string LogDirectory() {
-    const std::string executableDirectory = ExecutableDirectory();
-    if (::access(executableDirectory.c_str(), W_OK) == 0) return executableDirectory;
-    return StateDirectory();
+std::optional<std::filesystem::path> ChooseLogDirectory(const LogDirectoryFacts& facts) {
+    if (facts.buildTreeDirectory) return facts.buildTreeDirectory;
+    return StateDirectory(facts);
 }
 
-std::optional<LogPlaces> LogUnwritablePlaces() {
-    const std::string executableDirectory = ExecutableDirectory();
-    if (::access(executableDirectory.c_str(), W_OK) == 0) return std::nullopt;
-    std::string stateDirectory = StateDirectory();  // created on demand, as for the log itself
-    if (::access(stateDirectory.c_str(), W_OK) == 0) return std::nullopt;
-    return LogPlaces{executableDirectory, std::move(stateDirectory)};
+bool IsBuildTreeDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(directory / kBuildTreeMarker, error) &&
+           std::filesystem::is_regular_file(directory.parent_path() / "CMakeCache.txt", error);
+}
+
+std::string LogDirectory() {
+    const Resolved resolved = ResolveDirectory();
+    return resolved.directory ? resolved.directory->string() : std::string();
+}
+
+std::optional<std::string> LogUnavailableWarning() {
+    const Resolved resolved = ResolveDirectory();
+    if (resolved.directory) return std::nullopt;
+    if (resolved.tried) {
+        return "the activity log cannot be written in " + resolved.tried->string() +
+               "; the reader works, but its exchanges are not logged.";
+    }
+#if defined(_WIN32)
+    const char* unset = "LOCALAPPDATA is not set";
+#else
+    const char* unset = "neither XDG_STATE_HOME nor HOME is set";
+#endif
+    return std::string("the activity log has no place (") + unset +
+           "); the reader works, but its exchanges are not logged.";
 }
 
 bool LogSetFile(const char* name) {
@@ -133,11 +162,18 @@ int LogWrite(const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatMessage(format, args);
     va_end(args);
-    AppendLocked(LogCurrentPath(), message);
     {
+        // The echo (tarselctl -v) shows the exchanges even where the log has no place.
         std::lock_guard lock(echoMutex);
         if (echoLine) echoLine(LogTimeStamp(std::chrono::system_clock::now()) + message);
     }
+    const std::string path = LogCurrentPath();
+    if (path.empty()) return 1;  // the log has no place; the program said so at start
+    // The entry is stamped only once the lock is held, so the file's entries stay in time order
+    // however long a writer waited.
+    AppendUnderLock(path, [&message] {
+        return kEntryBreak + LogTimeStamp(std::chrono::system_clock::now()) + message;
+    });
     return 1;
 }
 

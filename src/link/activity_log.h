@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,17 +26,38 @@ void LogSetEcho(std::function<void(const std::string& line)> echo);
 // The file LogWrite appends to now (after resolving the default when none was set).
 std::string LogCurrentPath();
 
-// Where relative log names go: the executable's directory when it is writable, otherwise
-// $XDG_STATE_HOME/tarsel-demo (by default ~/.local/state/tarsel-demo), created on demand.
+// Where relative log names go, created on demand; empty when the log has no place (entries are
+// then dropped). See ChooseLogDirectory for the rule.
 std::string LogDirectory();
 
-// The two places relative log names can go, named when neither of them can be written: entries
-// are then lost, and the program warns once at start. Nullopt when the log has a place.
-struct LogPlaces {
-    std::string executableDirectory;
-    std::string stateDirectory;
+// What decides where the log goes, gathered from the system.
+struct LogDirectoryFacts {
+    bool windows = false;
+    // The executable's directory, when it is a build tree's (an installed program never writes
+    // beside itself).
+    std::optional<std::filesystem::path> buildTreeDirectory;
+    std::optional<std::filesystem::path> logsDirectory;  // systemd's $LOGS_DIRECTORY
+    bool root = false;
+    std::optional<std::filesystem::path> xdgStateHome;
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> localAppData;  // %LOCALAPPDATA% on Windows
 };
-std::optional<LogPlaces> LogUnwritablePlaces();
+
+// The log's directory: a build tree's executable directory; otherwise on Windows
+// %LOCALAPPDATA%\tarsel-demo; elsewhere systemd's $LOGS_DIRECTORY (its first entry), as root
+// /var/log/tarsel-demo, else $XDG_STATE_HOME/tarsel-demo, else ~/.local/state/tarsel-demo.
+// Relative variables are ignored, as the XDG rules say. Nullopt when none of them is set: the log
+// then has no place, and never falls back to a shared folder such as /tmp.
+std::optional<std::filesystem::path> ChooseLogDirectory(const LogDirectoryFacts& facts);
+
+// A build tree's executable directory holds the marker the build writes beside its programs, and
+// its parent holds CMake's cache; an installed program's directory holds neither.
+bool IsBuildTreeDirectory(const std::filesystem::path& directory);
+inline constexpr const char* kBuildTreeMarker = "tarsel-build-tree";
+
+// A sentence for a warning at start when the log cannot be written ("the activity log cannot be
+// written in /x/tarsel-demo; …"); nullopt when it can.
+std::optional<std::string> LogUnavailableWarning();
 
 // The day file's name for a moment: the local date as "%Y-%m-%d" followed by ".log".
 std::string DayLogFileName(std::chrono::system_clock::time_point when);
@@ -43,8 +65,8 @@ std::string DayLogFileName(std::chrono::system_clock::time_point when);
 // The entry's time stamp "[%2d-%2d %2d:%2d:%2d_%3d]" for a moment, in local time.
 std::string LogTimeStamp(std::chrono::system_clock::time_point when);
 
-// For tests: put relative names below another directory than the executable's (nullopt
-// restores the normal choice).
+// For tests: treat directory as the executable's directory in a build tree, so that relative
+// names go below it while it is writable (nullopt restores the normal choice).
 void LogOverrideExecutableDirectory(std::optional<std::string> directory);
 
 }  // namespace tarsel

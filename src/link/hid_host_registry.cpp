@@ -10,7 +10,7 @@ class NoDevicesHost final : public HidHost {
 public:
     std::vector<std::string> EnumeratePaths() override { return {}; }
     OpenResult Open(const std::string&) override { return {nullptr, OpenError::NotFound}; }
-    int EventDescriptor() override { return -1; }
+    EventHandle EventDescriptor() override { return kNoEventHandle; }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return {}; }
 };
 

@@ -1,26 +1,15 @@
 #include "platform/composite_hid_host.h"
 
-#include <sys/epoll.h>
-#include <unistd.h>
-
 namespace tarsel {
 
 CompositeHidHost::CompositeHidHost(std::vector<std::shared_ptr<HidHost>> hosts)
-    : hosts_(std::move(hosts)), epollFd_(::epoll_create1(EPOLL_CLOEXEC)) {
-    if (epollFd_ < 0) return;
-    for (const auto& host : hosts_) {
-        const int fd = host->EventDescriptor();
-        if (fd < 0) continue;
-        epoll_event interest{};
-        interest.events = EPOLLIN;
-        interest.data.fd = fd;
-        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &interest);
-    }
+    : hosts_(std::move(hosts)) {
+    std::vector<EventHandle> sources;
+    for (const auto& host : hosts_) sources.push_back(host->EventDescriptor());
+    events_ = std::make_unique<EventMerge>(sources);
 }
 
-CompositeHidHost::~CompositeHidHost() {
-    if (epollFd_ >= 0) ::close(epollFd_);
-}
+CompositeHidHost::~CompositeHidHost() = default;
 
 std::vector<std::string> CompositeHidHost::EnumeratePaths() {
     std::vector<std::string> all;
@@ -81,13 +70,15 @@ std::optional<HidLocation> CompositeHidHost::PeekLocation(const std::string& pat
     return std::nullopt;
 }
 
-int CompositeHidHost::EventDescriptor() { return epollFd_; }
+EventHandle CompositeHidHost::EventDescriptor() { return events_->Handle(); }
 
 std::vector<DeviceEvent> CompositeHidHost::TakeDeviceEvents() {
     std::vector<DeviceEvent> all;
+    events_->BeginTake();
     for (const auto& host : hosts_) {
         for (auto& event : host->TakeDeviceEvents()) all.push_back(std::move(event));
     }
+    events_->EndTake();
     return all;
 }
 

@@ -21,8 +21,8 @@ public:
 
     std::vector<std::string> EnumeratePaths() override;
     OpenResult Open(const std::string& path) override;
-    // An epoll descriptor that is readable while any host has events pending.
-    int EventDescriptor() override;
+    // Signalled while any host has events pending.
+    EventHandle EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // Asked of the host that listed the path lately, else of the first host that knows it.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
@@ -33,7 +33,7 @@ private:
     std::vector<std::shared_ptr<HidHost>> hosts_;
     std::mutex mutex_;
     std::map<std::string, HidHost*> ownerOfPath_;
-    int epollFd_ = -1;
+    std::unique_ptr<EventMerge> events_;
 };
 
 }  // namespace tarsel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cancel_token.h"
+#include "platform/event_handle.h"
 
 namespace tarsel {
 
@@ -112,9 +113,10 @@ public:
     // every open through.
     virtual OpenResult Open(const std::string& path) = 0;
 
-    // A descriptor that becomes readable when device events are pending (for poll() or a
-    // QSocketNotifier); -1 when this host reports no events.
-    virtual int EventDescriptor() = 0;
+    // Signalled while device events are pending: a descriptor for poll() or a QSocketNotifier on
+    // Linux, an event handle for WaitForSingleObject() or a QWinEventNotifier on Windows;
+    // kNoEventHandle when this host reports no events.
+    virtual EventHandle EventDescriptor() = 0;
 
     // Takes the pending device events, oldest first. Never blocks.
     virtual std::vector<DeviceEvent> TakeDeviceEvents() = 0;

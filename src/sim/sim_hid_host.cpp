@@ -1,8 +1,5 @@
 #include "sim/sim_hid_host.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -91,12 +88,9 @@ HidAttributes SimHidHost::AttributesOf(const Interface& device) {
 }
 
 SimHidHost::SimHidHost()
-    : openPorts_(std::make_shared<std::atomic<int>>(0)),
-      eventFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    : openPorts_(std::make_shared<std::atomic<int>>(0)) {}
 
-SimHidHost::~SimHidHost() {
-    if (eventFd_ >= 0) ::close(eventFd_);
-}
+SimHidHost::~SimHidHost() = default;
 
 std::shared_ptr<VirtualReader> SimHidHost::AddInterface(const std::string& path,
                                                         std::uint16_t vendorId,
@@ -187,14 +181,11 @@ std::optional<HidLocation> SimHidHost::PeekLocation(const std::string& path) {
     return device->location;
 }
 
-int SimHidHost::EventDescriptor() { return eventFd_; }
+EventHandle SimHidHost::EventDescriptor() { return pending_.Handle(); }
 
 std::vector<DeviceEvent> SimHidHost::TakeDeviceEvents() {
     std::lock_guard lock(mutex_);
-    std::uint64_t count = 0;
-    if (eventFd_ >= 0) {
-        [[maybe_unused]] const auto ignored = ::read(eventFd_, &count, sizeof count);
-    }
+    pending_.Clear();
     return std::exchange(events_, {});
 }
 
@@ -210,10 +201,7 @@ const SimHidHost::Interface* SimHidHost::FindLocked(const std::string& path) con
 
 void SimHidHost::RaiseLocked(DeviceEventKind kind, const Interface& device) {
     events_.push_back({kind, DeviceNameOf(device.vendorId, device.productId, device.path)});
-    if (eventFd_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto ignored = ::write(eventFd_, &one, sizeof one);
-    }
+    pending_.Raise();
 }
 
 }  // namespace tarsel::sim

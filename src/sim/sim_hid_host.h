@@ -42,7 +42,7 @@ public:
 
     std::vector<std::string> EnumeratePaths() override;
     OpenResult Open(const std::string& path) override;
-    int EventDescriptor() override;
+    EventHandle EventDescriptor() override;
     std::vector<DeviceEvent> TakeDeviceEvents() override;
     // The table's IDs of a plugged-in interface, openable or not.
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override;
@@ -71,7 +71,7 @@ private:
     std::vector<Interface> interfaces_;
     std::vector<DeviceEvent> events_;
     std::shared_ptr<std::atomic<int>> openPorts_;
-    int eventFd_ = -1;
+    EventFlag pending_;  // raised while events_ holds events
 };
 
 }  // namespace tarsel::sim

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -345,6 +346,55 @@ TEST_F(TarselctlProcess, FullStandardOutputFails) {
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 1);
     EXPECT_EQ(ReadAll(InDir("err")), "tarselctl: standard output: cannot be written\n");
+}
+
+// An installed tarselctl (a copy in a system-looking directory, outside the build tree) run without
+// HOME by an ordinary user has no place for its log: it says so once, works on, and writes
+// nothing beside itself or in the temporary directory. (Root would log to /var/log/tarsel-demo,
+// so the copy runs as nobody.)
+TEST_F(TarselctlProcess, InstalledWithoutHomeWarnsOnceAndLogsNowhere) {
+    namespace fs = std::filesystem;
+    const fs::path bin = fs::path(dir_.Path()) / "usr" / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(TARSELCTL, bin / "tarselctl");
+    for (fs::path p = bin; p != fs::path(dir_.Path()).parent_path(); p = p.parent_path()) {
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec | fs::perms::others_write);
+    }
+    const std::string program = (bin / "tarselctl").string();
+    const std::string profile = InDir("installed.json");
+    const auto OldFallbackSize = [] {
+        std::error_code missing;
+        const auto day = fs::temp_directory_path() / ".local" / "state" / "tarsel-demo";
+        std::uintmax_t total = 0;
+        for (const auto& entry : fs::directory_iterator(day, missing)) total += entry.file_size();
+        return total;
+    };
+    const std::uintmax_t oldFallbackBefore = OldFallbackSize();
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = ::open(InDir("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = ::open(InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        const char* const argv[] = {program.c_str(), "--simulate", "read", "-o", profile.c_str(), nullptr};
+        const char* const env[] = {"PATH=/usr/bin:/bin", nullptr};  // no HOME, no XDG_STATE_HOME
+        execve(program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(env));
+        _exit(127);
+    }
+    const Outcome outcome = Finish(pid);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "tarselctl: warning: the activity log has no place (neither XDG_STATE_HOME nor HOME is "
+              "set); the reader works, but its exchanges are not logged.\n");
+    EXPECT_NE(ReadAll(profile).find("\"msr\""), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(bin)) {
+        EXPECT_EQ(entry.path().filename(), "tarselctl") << "nothing but the program beside it";
+    }
+    // Where a log without HOME used to go.
+    EXPECT_EQ(OldFallbackSize(), oldFallbackBefore);
 }
 
 }  // namespace

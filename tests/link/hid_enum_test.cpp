@@ -43,7 +43,7 @@ public:
         return {std::make_shared<Port>(found->second.attributes, openPorts), OpenError::None};
     }
 
-    int EventDescriptor() override { return -1; }
+    EventHandle EventDescriptor() override { return kNoEventHandle; }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return {}; }
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         const auto found = interfaces.find(path);

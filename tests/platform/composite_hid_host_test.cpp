@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <memory>
 
@@ -12,9 +11,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
-bool Readable(int fd) {
-    pollfd watch{fd, POLLIN, 0};
-    return ::poll(&watch, 1, 0) == 1;
+// Whether the host's event handle is signalled now.
+bool Readable(EventHandle handle) { return WaitForEventHandle(handle, std::chrono::milliseconds(0)); }
+
+// Whether it becomes signalled soon (on Windows a thread of the host passes the signal on).
+bool BecomesReadable(EventHandle handle) {
+    return WaitForEventHandle(handle, std::chrono::milliseconds(5000));
 }
 
 TEST(CompositeHidHost, ListsOpensAndMergesEventsOfEveryHost) {
@@ -32,7 +34,7 @@ TEST(CompositeHidHost, ListsOpensAndMergesEventsOfEveryHost) {
 
     EXPECT_FALSE(Readable(host.EventDescriptor()));
     second->Unplug("b:0");
-    EXPECT_TRUE(Readable(host.EventDescriptor()));
+    EXPECT_TRUE(BecomesReadable(host.EventDescriptor()));
     const auto events = host.TakeDeviceEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, DeviceEventKind::Removal);

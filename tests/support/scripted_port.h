@@ -98,4 +98,17 @@ private:
     std::string path_;
 };
 
+// Sets (or, with nullopt, removes) an environment variable for the object's lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, std::optional<std::string> value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
 }  // namespace tarsel::test

@@ -26,7 +26,7 @@ class ObservedHidHost final : public HidHost {
         }
         return result;
     }
-    int EventDescriptor() override { return inner_->EventDescriptor(); }
+    EventHandle EventDescriptor() override { return inner_->EventDescriptor(); }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return inner_->TakeDeviceEvents(); }
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         return inner_->PeekAttributes(path);

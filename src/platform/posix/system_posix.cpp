@@ -1,0 +1,59 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tarsel {
+
+std::optional<std::filesystem::path> ExecutablePath() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return exe;
+}
+
+std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0') return std::nullopt;
+    return std::filesystem::path(value);
+}
+
+bool RunsAsRoot() { return ::geteuid() == 0; }
+
+std::tm LocalTimeOf(std::time_t seconds) {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+bool DirectoryWritable(const std::filesystem::path& directory) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) return false;
+    return ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+// flock() serialises threads too, since each call opens its own file description, and the kernel
+// drops the lock of a writer that dies.
+bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const std::string entry = makeEntry();
+    std::size_t written = 0;
+    while (written < entry.size()) {
+        const ssize_t n = ::write(fd, entry.data() + written, entry.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return true;
+}
+
+}  // namespace tarsel

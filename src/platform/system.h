@@ -1,0 +1,37 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The few services of the operating system that the layers above need besides HID: where the
+// program is, local time, whether a directory takes files, and appending to a file shared between
+// processes.
+namespace tarsel {
+
+// The running program's own file; nullopt when the system cannot tell.
+std::optional<std::filesystem::path> ExecutablePath();
+
+// An environment variable as a path (in the system's own character set); nullopt when it is unset
+// or empty.
+std::optional<std::filesystem::path> EnvironmentPath(const char* name);
+
+// Whether the process runs as the system's administrator (root on Linux). False on Windows,
+// where an administrator still has a profile of their own.
+bool RunsAsRoot();
+
+// The broken-down local time of a moment; safe to call from any thread.
+std::tm LocalTimeOf(std::time_t seconds);
+
+// Whether this process can create files in directory. Tried for real where merely asking the
+// system is unreliable (Windows answers "writable" for any directory).
+bool DirectoryWritable(const std::filesystem::path& directory);
+
+// Appends the text that makeEntry returns to file (created when missing) under an exclusive lock
+// that serialises threads and processes and that the system releases if the process dies.
+// makeEntry runs while the lock is held. False when the file cannot be opened.
+bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry);
+
+}  // namespace tarsel
