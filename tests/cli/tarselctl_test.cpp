@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -801,8 +802,11 @@ TEST_F(TarselctlTest, VerboseTracesEachExchangeOnStandardError) {
     EXPECT_EQ(Run({"-v", "list"}), 0) << err_.str();
     const std::string err = err_.str();
     // Each line as the log has it: its time stamp, then the bytes.
-    EXPECT_THAT(err.substr(0, err.find('\n')),
-                testing::MatchesRegex(R"(\[[ 0-9]+-[ 0-9]+ [ 0-9]+:[ 0-9]+:[ 0-9]+_[ 0-9]+\]TX: 00 01 50 )"));
+    // (std::regex: GoogleTest's own expressions on Windows know no bracket lists.)
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_TRUE(std::regex_match(
+        first, std::regex(R"(\[[ 0-9]+-[ 0-9]+ [ 0-9]+:[ 0-9]+:[ 0-9]+_[ 0-9]+\]TX: 00 01 50 )")))
+        << first;
     EXPECT_THAT(err, HasSubstr("]RX: 00 18 50 59 54 53 52 2D 33 "));
     EXPECT_THAT(err, HasSubstr("]TX: 00 01 44 \n"));
     // Without -v the error stream stays quiet.

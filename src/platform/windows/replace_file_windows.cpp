@@ -84,7 +84,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD why = ::GetLastError();
-        if (why != ERROR_FILE_NOT_FOUND) return fail(Reason("cannot be looked at", why));
+        // A missing folder shows when the new file cannot be made in it.
+        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) {
+            return fail(Reason("cannot be looked at", why));
+        }
     } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         return fail("is a symbolic link; not written through it (name the file itself)");
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {

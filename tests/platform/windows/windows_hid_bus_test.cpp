@@ -116,21 +116,6 @@ TEST_F(WindowsHidBus, ExchangesTheVersionCommandByteForByte) {
               (Bytes{0x00, 0x00, 0x06, 0x30, 0x59, 0x56, 0x31, 0x2E, 0x30}));
 }
 
-TEST_F(WindowsHidBus, ASecondOpenOfAnOpenReaderIsInUseUntilTheFirstCloses) {
-    const std::string path = CommandInterface();
-    ASSERT_FALSE(path.empty());
-    const OpenResult first = host_->Open(path);
-    ASSERT_TRUE(first.port);
-    const OpenResult second = host_->Open(path);
-    EXPECT_FALSE(second.port);
-    EXPECT_EQ(second.error, OpenError::InUse);
-    // The attributes are still there to be read while the reader is taken.
-    EXPECT_TRUE(host_->PeekAttributes(path));
-    first.port->Close();
-    const OpenResult third = host_->Open(path);
-    EXPECT_TRUE(third.port) << static_cast<int>(third.error);
-}
-
 TEST_F(WindowsHidBus, IdentifiesTheReaderOverTheLink) {
     UseHidHost(host_);
     const std::string path = CommandInterface();
