@@ -8,18 +8,21 @@
 namespace tarsel::cli {
 
 // Exit statuses of a run that an interrupt ended, as shells report a process the signal killed.
-inline constexpr int kExitInterrupted = 130;  // Ctrl-C (SIGINT)
-inline constexpr int kExitTerminated = 143;   // a request to end (SIGTERM)
+inline constexpr int kExitInterrupted = 130;  // Ctrl-C (SIGINT; on Windows also Ctrl+Break)
+inline constexpr int kExitTerminated = 143;   // a request to end (SIGTERM; on Windows closing,
+                                              // logging off, shutting down)
 
-// Turns the system's requests to stop (Ctrl-C, SIGTERM; on Windows Ctrl+C, Ctrl+Break, closing
-// the console) into a raised token, so that tarselctl stops between two exchanges with the reader
-// instead of in the middle of a frame, and says what was done. Nothing else happens when one
-// comes: the commands look at the token.
+// Turns the system's requests to stop (Ctrl-C, SIGTERM; on Windows also Ctrl+Break and closing
+// the console, logging off or shutting down) into a raised token, so that tarselctl stops between
+// two exchanges with the reader instead of in the middle of a frame, and says what was done.
+// Nothing else happens when one comes: the commands look at the token.
 //
 // All system calls of this live in one file per operating system. On Linux the signals are
 // blocked in every thread and taken by a thread of their own with sigwait(), since a signal
 // handler may not take the token's lock. Construct it first in main(), before any other thread
-// starts, so that every thread inherits the blocked signals.
+// starts, so that every thread inherits the blocked signals. On Windows the system runs a
+// console control handler on a thread it starts for each event, so no thread of our own is
+// needed there.
 class InterruptWatch {
   public:
     InterruptWatch();

@@ -1,13 +1,23 @@
-// InterruptWatch on Windows: Ctrl+C, Ctrl+Break and closing the console arrive as console control
-// events, each on a thread the system starts for it, where taking the token's lock is allowed.
+// InterruptWatch on Windows: Ctrl+C, Ctrl+Break, closing the console, logging off and shutting
+// down arrive as console control events, each on a thread the system starts for it, where taking
+// the token's lock is allowed. Every console call of tarselctl is here.
 #include <windows.h>
+
+#include <mutex>
 
 #include "cli/interrupt_watch.h"
 
 namespace tarsel::cli {
 namespace {
 
-std::atomic<InterruptWatch*> current{nullptr};
+// The watch while main() has it; the mutex keeps a late handler from reaching a destroyed one.
+std::mutex currentMutex;
+InterruptWatch* current = nullptr;
+// Set once main() is done with the watch. For closing, logging off and shutting down the system
+// ends the process as soon as the handler returns, so the handler waits for this instead: the
+// command stops at its next gap between exchanges, says what it did, and main() returns. The
+// system gives that a few seconds at most, which is plenty between two exchanges.
+HANDLE finished = nullptr;
 
 }  // namespace
 
@@ -15,26 +25,51 @@ std::atomic<InterruptWatch*> current{nullptr};
 class InterruptWatchAccess {
 public:
     static BOOL WINAPI Handle(DWORD event) {
-        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-        InterruptWatch* watch = current.load();
-        if (!watch) return FALSE;  // the default: the process ends
-        // The first request decides the exit status, as on Linux; Ctrl+C is SIGINT's, the others
-        // ask the program to end, as SIGTERM does.
-        int none = 0;
-        watch->exitStatus_.compare_exchange_strong(none, event == CTRL_C_EVENT ? kExitInterrupted : kExitTerminated);
-        watch->token_.Cancel();
+        int status = 0;
+        switch (event) {
+            case CTRL_C_EVENT:
+            case CTRL_BREAK_EVENT:
+                status = kExitInterrupted;
+                break;
+            case CTRL_CLOSE_EVENT:
+            case CTRL_LOGOFF_EVENT:
+            case CTRL_SHUTDOWN_EVENT:
+                status = kExitTerminated;
+                break;
+            default:
+                return FALSE;
+        }
+        {
+            std::lock_guard lock(currentMutex);
+            if (!current) return FALSE;  // the default: the process ends
+            // The first request decides the exit status; a second one changes nothing, so
+            // pressing Ctrl+C again never cuts a frame either.
+            int none = 0;
+            current->exitStatus_.compare_exchange_strong(none, status);
+            current->token_.Cancel();
+        }
+        if (status == kExitTerminated && finished) ::WaitForSingleObject(finished, INFINITE);
         return TRUE;
     }
 };
 
 InterruptWatch::InterruptWatch() {
-    current = this;
+    finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        std::lock_guard lock(currentMutex);
+        current = this;
+    }
     ::SetConsoleCtrlHandler(&InterruptWatchAccess::Handle, TRUE);
 }
 
 InterruptWatch::~InterruptWatch() {
+    // A handler still waiting for a close lets the process end now that main() is through.
+    {
+        std::lock_guard lock(currentMutex);
+        current = nullptr;
+    }
+    if (finished) ::SetEvent(finished);
     ::SetConsoleCtrlHandler(&InterruptWatchAccess::Handle, FALSE);
-    current = nullptr;
 }
 
 // Not used on Windows: the system calls the handler on a thread of its own.

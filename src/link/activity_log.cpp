@@ -163,7 +163,7 @@ int LogWrite(const char* format, ...) {
     const std::string message = FormatMessage(format, args);
     va_end(args);
     {
-        // -v shows the exchanges whether or not the log has a place.
+        // The echo (tarselctl -v) shows the exchanges even where the log has no place.
         std::lock_guard lock(echoMutex);
         if (echoLine) echoLine(LogTimeStamp(std::chrono::system_clock::now()) + message);
     }

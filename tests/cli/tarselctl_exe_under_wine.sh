@@ -25,15 +25,10 @@ grep -q 'applied and verified' "$work/apply" || fail "apply printed: $(cat "$wor
 echo "read -o FILE, apply FILE: exit 0"
 
 # The pipe form, where apply takes "-" for standard input.
-status=0
-"$wine" "$exe" --simulate read | "$wine" "$exe" --simulate apply - >"$work/pipe" 2>"$work/pipe-err" || status=$?
-if [ $status -eq 0 ]; then
-    echo "read | apply -: exit 0"
-elif [ $status -eq 2 ] && grep -q -- '-' "$work/pipe-err"; then
-    echo "read | apply -: this build's apply takes no '-' yet ($(cat "$work/pipe-err"))"
-else
-    fail "read | apply - exited $status: $(cat "$work/pipe" "$work/pipe-err")"
-fi
+"$wine" "$exe" --simulate read | "$wine" "$exe" --simulate apply - >"$work/pipe" 2>"$work/pipe-err" ||
+    fail "read | apply - exited $?: $(cat "$work/pipe" "$work/pipe-err")"
+grep -q 'applied and verified' "$work/pipe" || fail "read | apply - printed: $(cat "$work/pipe" "$work/pipe-err")"
+echo "read | apply -: exit 0"
 
 # The build tree's program logs beside itself...
 dir=$(dirname "$exe")

@@ -4,13 +4,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -106,7 +109,7 @@ class HookedHost final : public HidHost {
         if (opened.port) opened.port = std::make_shared<HookedPort>(opened.port, [this] { beforeWrite(); });
         return opened;
     }
-    int EventDescriptor() override { return inner_->EventDescriptor(); }
+    EventHandle EventDescriptor() override { return inner_->EventDescriptor(); }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return inner_->TakeDeviceEvents(); }
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         return inner_->PeekAttributes(path);
@@ -591,6 +594,10 @@ class DeviceSelection : public TarselctlTest, public ::testing::WithParamInterfa
 
 TEST_P(DeviceSelection, ByPathLinkPortOrSerial) {
     const SelectionCase& c = GetParam();
+#if defined(_WIN32)
+    // Making a symbolic link takes a privilege there that a test cannot count on.
+    if (std::string(c.device) == "LINK") GTEST_SKIP() << "no symbolic links on Windows";
+#endif
     // sim:b's node is a real file, so that a link can point to it.
     const std::string node = Write("hidraw7", "");
     AddReader("sim:a");
@@ -603,7 +610,7 @@ TEST_P(DeviceSelection, ByPathLinkPortOrSerial) {
     host_->SetLocation("sim:c", {"usb:1-4", "SAME"});
     host_->SetLocation("sim:c-kbd", {"usb:1-4", "SAME"});
     const std::string link = dir_.Path() + "/reader-b";
-    std::filesystem::create_symlink(node, link);
+    if (std::string(c.device) == "LINK") std::filesystem::create_symlink(node, link);
 
     const std::string device = std::string(c.device) == "LINK" ? link : std::string(c.device) == "NODE" ? node : c.device;
     EXPECT_EQ(Run({"-d", device.c_str(), "defaults"}), c.status) << err_.str();
@@ -915,6 +922,7 @@ TEST_P(FailedSave, LeavesTheEarlierFileWhole) {
         target = dir_.Path() + "/folder";
         std::filesystem::create_directory(target);
     }
+#if !defined(_WIN32)
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     struct sigaction ignore {};
@@ -927,11 +935,14 @@ TEST_P(FailedSave, LeavesTheEarlierFileWhole) {
         small.rlim_cur = 100;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     }
+#endif
     const int status = Run({"read", "-o", target.c_str()});
+#if !defined(_WIN32)
     if (how == "size-limit") {
         setrlimit(RLIMIT_FSIZE, &before);
         sigaction(SIGXFSZ, &previous, nullptr);
     }
+#endif
     EXPECT_EQ(status, 1);
     EXPECT_THAT(err_.str(), testing::StartsWith("tarselctl: " + target + ": "));
     EXPECT_THAT(err_.str(), HasSubstr(c.errorPart));
@@ -942,11 +953,19 @@ TEST_P(FailedSave, LeavesTheEarlierFileWhole) {
     }
 }
 
+const FailedSaveCase kFailedSaves[] = {
+#if defined(_WIN32)
+    // Neither a symbolic link nor a size limit can be set up there without privileges.
+    {"Directory", "directory", "is not a regular file"},
+#else
+    {"SymbolicLink", "link", "is a symbolic link to "},
+    {"Directory", "directory", "is not a regular file"},
+    {"DiskFull", "size-limit", "cannot be written: File too large"},
+#endif
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Ways, FailedSave,
-    ::testing::Values(FailedSaveCase{"SymbolicLink", "link", "is a symbolic link to "},
-                      FailedSaveCase{"Directory", "directory", "is not a regular file"},
-                      FailedSaveCase{"DiskFull", "size-limit", "cannot be written: File too large"}),
+    Ways, FailedSave, ::testing::ValuesIn(kFailedSaves),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TarselctlTest, SaveReplacesTheEarlierFile) {
@@ -956,8 +975,11 @@ TEST_F(TarselctlTest, SaveReplacesTheEarlierFile) {
     EXPECT_EQ(Run({"read", "-o", output.c_str()}), 0) << err_.str();
     const ProfileLoad load = ReadProfileFile(output);
     ASSERT_TRUE(load.profile) << load.error.Text();
+#if !defined(_WIN32)
+    // Windows has no permission bits; its new file takes what the folder gives.
     EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 }
 
 TEST_F(TarselctlTest, DashMeansStandardInputAndOutput) {
@@ -982,8 +1004,11 @@ TEST_F(TarselctlTest, VerboseTracesEachExchangeOnStandardError) {
     EXPECT_EQ(Run({"-v", "list"}), 0) << err_.str();
     const std::string err = err_.str();
     // Each line as the log has it: its time stamp, then the bytes.
-    EXPECT_THAT(err.substr(0, err.find('\n')),
-                testing::MatchesRegex(R"(\[[ 0-9]+-[ 0-9]+ [ 0-9]+:[ 0-9]+:[ 0-9]+_[ 0-9]+\]TX: 00 01 50 )"));
+    // (std::regex: GoogleTest's own expressions on Windows know no bracket lists.)
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_TRUE(std::regex_match(
+        first, std::regex(R"(\[[ 0-9]+-[ 0-9]+ [ 0-9]+:[ 0-9]+:[ 0-9]+_[ 0-9]+\]TX: 00 01 50 )")))
+        << first;
     EXPECT_THAT(err, HasSubstr("]RX: 00 18 50 59 54 53 52 2D 33 "));
     EXPECT_THAT(err, HasSubstr("]TX: 00 01 44 \n"));
     // Without -v the error stream stays quiet.

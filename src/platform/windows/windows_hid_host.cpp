@@ -39,9 +39,8 @@ private:
     HANDLE handle_;
 };
 
-HANDLE OpenInterface(const std::string& path, DWORD access, DWORD flags) {
-    return ::CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, flags, nullptr);
+HANDLE OpenInterface(const std::string& path, DWORD access, DWORD flags, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
+    return ::CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 // The top-level collection's usage, asked of a handle of any access.
@@ -190,7 +189,10 @@ OpenResult WindowsHidHost::Open(const std::string& path) {
         if (!query.valid()) return {nullptr, OpenErrorFrom(::GetLastError())};
         if (CollectionHeldBySystem(query.get())) return {nullptr, OpenError::HeldBySystem};
     }
-    OwnedHandle device(OpenInterface(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED));
+    // Shared with nobody, so that no second user takes this one's replies: another program's
+    // open (or a second one of ours) fails with a sharing violation, that is OpenError::InUse.
+    // Handles that ask for no access, as the queries above, are still granted.
+    OwnedHandle device(OpenInterface(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED, 0));
     if (!device.valid()) return {nullptr, OpenErrorFrom(::GetLastError())};
     return {std::make_shared<WindowsHidPort>(device.release()), OpenError::None};
 }
