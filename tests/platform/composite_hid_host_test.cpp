@@ -67,7 +67,7 @@ class PeekOnlyHost final : public HidHost {
   public:
     std::vector<std::string> EnumeratePaths() override { return {"p:0"}; }
     OpenResult Open(const std::string&) override { return {nullptr, OpenError::NotFound}; }
-    int EventDescriptor() override { return -1; }
+    EventHandle EventDescriptor() override { return kNoEventHandle; }
     std::vector<DeviceEvent> TakeDeviceEvents() override { return {}; }
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         if (path != "p:0") return std::nullopt;
