@@ -20,14 +20,15 @@ grep -q '^virtual:reader-1  USB 5131:2007  reports in 9 out 9' "$work/list" || f
 
 "$wine" "$exe" --simulate read -o "$(win "$work/p.json")" || fail "read exited $?"
 grep -q '"msr"' "$work/p.json" || fail "read wrote: $(cat "$work/p.json")"
-"$wine" "$exe" --simulate apply "$(win "$work/p.json")" >"$work/apply" || fail "apply exited $?"
+# A fresh virtual reader already holds what was read from it: --force sends and verifies anyway.
+"$wine" "$exe" --simulate apply --force "$(win "$work/p.json")" >"$work/apply" || fail "apply exited $?"
 grep -q 'applied and verified' "$work/apply" || fail "apply printed: $(cat "$work/apply")"
 echo "read -o FILE, apply FILE: exit 0"
 
 # The pipe form, where apply takes "-" for standard input.
 "$wine" "$exe" --simulate read | "$wine" "$exe" --simulate apply - >"$work/pipe" 2>"$work/pipe-err" ||
     fail "read | apply - exited $?: $(cat "$work/pipe" "$work/pipe-err")"
-grep -q 'applied and verified' "$work/pipe" || fail "read | apply - printed: $(cat "$work/pipe" "$work/pipe-err")"
+grep -q 'already holds the profile' "$work/pipe" || fail "read | apply - printed: $(cat "$work/pipe" "$work/pipe-err")"
 echo "read | apply -: exit 0"
 
 # The build tree's program logs beside itself...
