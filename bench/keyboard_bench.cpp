@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "widget_application.h"
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
 #include "pages/main_window_pages.h"
@@ -169,15 +170,7 @@ void MeasureClose(KeyboardPage& page, int* swipesCounted) {
 }  // namespace
 
 void PrintKeyboardFigures() {
-    // The page needs a widget application; the benchmark shows its window nowhere.
-    std::unique_ptr<QApplication> ownApplication;
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarsel-bench";
-        static char* argv[] = {name, nullptr};
-        ownApplication = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> ownApplication = MakeWidgetApplicationIfNone();
     {
         KeyboardPage page;
         if (!page.Ready()) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "widget_application.h"
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
 #include "link/hid_device.h"
@@ -56,14 +57,7 @@ void RunEventsFor(int ms) {
 }  // namespace
 
 void PrintSwipeDispatchFigures() {
-    std::unique_ptr<QApplication> ownApplication;
-    if (QCoreApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarsel-bench";
-        static char* argv[] = {name, nullptr};
-        ownApplication = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> ownApplication = MakeWidgetApplicationIfNone();
     const std::shared_ptr<HidHost> previousHost = CurrentHidHostShared();
     auto host = std::make_shared<sim::SimHidHost>();
     const auto reader = host->AddInterface(kPath, 0x5131, 0x2007);
