@@ -419,7 +419,7 @@ class Loader {
             }
         }
         return Fail(path, "must be " + ChoiceList(kEndChars) +
-                              " or two hexadecimal digits, such as \"0D\", not " + Shown(value));
+                              " or two hexadecimal digits, such as \"2C\", not " + Shown(value));
     }
 
     // Character range: {"on": true, "char": "%"}; position range: a position, 0 for none.
