@@ -73,8 +73,8 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     const std::vector<PresentReader> readers = PresentReaders(host);
     // A link (/dev/serial-like names a udev rule made, say) or any other name of the node stands
     // for the node itself: nodes are matched by their device number, not by a resolved path.
-    const std::optional<std::uint64_t> node = DeviceNodeNumber(name);
-    const auto sameNode = [&node](const std::string& path) { return node && DeviceNodeNumber(path) == node; };
+    const std::optional<NodeIdentity> node = NodeIdentityOf(name);
+    const auto sameNode = [&node](const std::string& path) { return node && NodeIdentityOf(path) == node; };
     for (const PresentReader& reader : readers) {
         if (reader.path == name || sameNode(reader.path) ||
             (!reader.location.port.empty() && reader.location.port == name)) {

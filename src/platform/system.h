@@ -35,10 +35,17 @@ bool DirectoryWritable(const std::filesystem::path& directory);
 // makeEntry runs while the lock is held. False when the file cannot be opened.
 bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry);
 
-// The device number of the device node at path (a link is followed), as stat() gives it, so that
-// two names of one node can be matched without resolving paths; nullopt when path is no device
-// node, or on systems without them (Windows).
-std::optional<std::uint64_t> DeviceNodeNumber(const std::string& path);
+// What a path names, followed through links, so that two names of one node can be matched
+// without resolving paths: a device node by its device number (st_rdev, whichever node file
+// stands for it), anything else by its file system and inode. nullopt when there is nothing at
+// path; on Windows always (no such nodes there).
+struct NodeIdentity {
+    bool deviceNode = false;
+    std::uint64_t first = 0;   // the device number, or the file system's
+    std::uint64_t second = 0;  // the inode (0 for a device node)
+    friend bool operator==(const NodeIdentity&, const NodeIdentity&) = default;
+};
+std::optional<NodeIdentity> NodeIdentityOf(const std::string& path);
 
 // Whether the process's standard output is a pipe whose reader has gone (| head -1 after its
 // line): a failed write there is the end of the pipeline, not a fault. False elsewhere, and on

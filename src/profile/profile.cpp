@@ -831,13 +831,13 @@ std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profil
         // Bits no field carries, and a field that stands on one side only, have no value of
         // their own in the document: the byte is given in the document's form for bytes
         // without a name, {"hex": "80"}.
-        if (wantValue && haveValue && *wantValue != *haveValue) {
-            d.expectedValue = wantValue->dump(-1, ' ', false, Json::error_handler_t::replace);
-            d.actualValue = haveValue->dump(-1, ' ', false, Json::error_handler_t::replace);
-        } else {
-            d.expectedValue = Json{{kHexKey, HexByteText(d.expected)}}.dump();
-            d.actualValue = Json{{kHexKey, HexByteText(d.actual)}}.dump();
-        }
+        const bool valuesDiffer = !(wantValue && haveValue && *wantValue == *haveValue);
+        const auto shown = [valuesDiffer](const Json* value, std::uint8_t byte) {
+            if (value && valuesDiffer) return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+            return Json{{kHexKey, HexByteText(byte)}}.dump();
+        };
+        d.expectedValue = shown(wantValue, d.expected);
+        d.actualValue = shown(haveValue, d.actual);
     }
     return differences;
 }

@@ -58,12 +58,13 @@ bool AppendUnderLock(const std::filesystem::path& file, const std::function<std:
     return true;
 }
 
-std::optional<std::uint64_t> DeviceNodeNumber(const std::string& path) {
+std::optional<NodeIdentity> NodeIdentityOf(const std::string& path) {
     struct stat node {};
-    if (::stat(path.c_str(), &node) != 0 || !(S_ISCHR(node.st_mode) || S_ISBLK(node.st_mode))) {
-        return std::nullopt;
+    if (::stat(path.c_str(), &node) != 0) return std::nullopt;
+    if (S_ISCHR(node.st_mode) || S_ISBLK(node.st_mode)) {
+        return NodeIdentity{true, static_cast<std::uint64_t>(node.st_rdev), 0};
     }
-    return static_cast<std::uint64_t>(node.st_rdev);
+    return NodeIdentity{false, static_cast<std::uint64_t>(node.st_dev), static_cast<std::uint64_t>(node.st_ino)};
 }
 
 bool StandardOutputClosed() {

@@ -83,7 +83,7 @@ bool AppendUnderLock(const std::filesystem::path& file, const std::function<std:
     return true;
 }
 
-std::optional<std::uint64_t> DeviceNodeNumber(const std::string&) { return std::nullopt; }
+std::optional<NodeIdentity> NodeIdentityOf(const std::string&) { return std::nullopt; }
 
 bool StandardOutputClosed() { return false; }
 
