@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
 #include "platform/hid_host.h"
 
 // Which of the machine's HID interfaces are readers tarselctl may talk to.
@@ -60,6 +61,7 @@ struct Selection {
     std::optional<PresentReader> reader;
     std::string error;
     bool usageError = false;
+    Cause cause = Cause::NoSuchReader;  // why, on failure
 };
 Selection SelectReader(HidHost& host, const std::string& name);
 

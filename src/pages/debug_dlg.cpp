@@ -30,7 +30,7 @@
 #include "link/raw_report_io.h"
 #include "link/trace_line.h"
 #include "pages/debug_dlg_texts.h"
-#include "pages/split_hex_input.h"
+#include "protocol/hex_pieces.h"
 
 namespace tarsel {
 

@@ -1,6 +1,8 @@
 #include "profile/profile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +56,25 @@ std::string ChoiceList(std::span<const NamedCode> choices) {
         list += Quoted(choices[i].name);
     }
     return list;
+}
+
+// A JSON number that is a whole number, however it is written: 7, 7.0 and 0.7e1 are all seven,
+// as JSON Schema's "integer" has it, so that the schema and loading agree on every document.
+// Whole numbers beyond what 64 bits hold are out of every range anyway: nullopt, as is anything
+// with a fraction and anything that is no number.
+std::optional<std::int64_t> WholeNumber(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (!value.is_number_float()) return std::nullopt;
+    const double number = value.get<double>();
+    // 2^63 and beyond (and NaN) fail the first test; -2^63 is the lowest that fits.
+    constexpr double kBeyond = 9223372036854775808.0;
+    if (!(number < kBeyond && number >= -kBeyond) || std::trunc(number) != number) return std::nullopt;
+    return static_cast<std::int64_t>(number);
 }
 
 std::string HexByteText(std::uint8_t value) {
@@ -228,8 +249,7 @@ class Loader {
                 if (!value.is_string()) return Fail(path, "must be a text, not " + Shown(value));
                 return true;
             case FieldKind::Version:
-                if (!value.is_number_unsigned() ||
-                    value.get<std::uint64_t>() != static_cast<std::uint64_t>(kProfileVersion)) {
+                if (WholeNumber(value) != std::optional<std::int64_t>(kProfileVersion)) {
                     return Fail(path,
                                 Shown(value) +
                                     " is not a profile version this program reads (it reads " +
@@ -292,17 +312,12 @@ class Loader {
 
     bool Byte(const Json& value, const std::string& path, int min, int max, std::uint8_t& out) {
         const std::string range = std::to_string(min) + " to " + std::to_string(max);
-        if (!value.is_number_integer()) {
+        const std::optional<std::int64_t> number = WholeNumber(value);
+        if (!number) {
             return Fail(path, "must be a whole number from " + range + ", not " + Shown(value));
         }
-        // Positive numbers come as unsigned, negative ones as signed.
-        const bool fits =
-            value.is_number_unsigned()
-                ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(min, 0)) &&
-                      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
-                : value.get<std::int64_t>() >= min && value.get<std::int64_t>() <= max;
-        if (!fits) return Fail(path, Shown(value) + " is out of range (" + range + ")");
-        out = static_cast<std::uint8_t>(value.get<std::int64_t>());
+        if (*number < min || *number > max) return Fail(path, Shown(value) + " is out of range (" + range + ")");
+        out = static_cast<std::uint8_t>(*number);
         return true;
     }
 
@@ -404,7 +419,7 @@ class Loader {
             }
         }
         return Fail(path, "must be " + ChoiceList(kEndChars) +
-                              " or two hexadecimal digits, such as \"0D\", not " + Shown(value));
+                              " or two hexadecimal digits, such as \"2C\", not " + Shown(value));
     }
 
     // Character range: {"on": true, "char": "%"}; position range: a position, 0 for none.
@@ -813,14 +828,16 @@ std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profil
     for (BlockDifference& d : differences) {
         const Json* wantValue = FieldValue(expectedDocument, d.field);
         const Json* haveValue = FieldValue(actualDocument, d.field);
-        // Bits no field carries have no value of their own: the bytes say it.
-        if (wantValue && haveValue && *wantValue != *haveValue) {
-            d.expectedValue = wantValue->dump(-1, ' ', false, Json::error_handler_t::replace);
-            d.actualValue = haveValue->dump(-1, ' ', false, Json::error_handler_t::replace);
-        } else {
-            d.expectedValue = "0x" + HexByteText(d.expected);
-            d.actualValue = "0x" + HexByteText(d.actual);
-        }
+        // Bits no field carries, and a field that stands on one side only, have no value of
+        // their own in the document: the byte is given in the document's form for bytes
+        // without a name, {"hex": "80"}.
+        const bool valuesDiffer = !(wantValue && haveValue && *wantValue == *haveValue);
+        const auto shown = [valuesDiffer](const Json* value, std::uint8_t byte) {
+            if (value && valuesDiffer) return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+            return Json{{kHexKey, HexByteText(byte)}}.dump();
+        };
+        d.expectedValue = shown(wantValue, d.expected);
+        d.actualValue = shown(haveValue, d.actual);
     }
     return differences;
 }

@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "app/listen_worker.h"
-#include "pages/split_hex_input.h"
 #include "support/instant_silence_port.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_port.h"
@@ -37,63 +36,6 @@ std::string Repeat(const std::string& piece, int times) {
     std::string all;
     for (int i = 0; i < times; ++i) all += piece;
     return all;
-}
-
-TEST(SplitHexInputTest, PiecesBetweenSpacesBecomeBytes) {
-    struct Case {
-        const char* text;
-        Bytes bytes;
-    };
-    const std::vector<Case> cases = {
-        {"0A 0B AA", {0x0A, 0x0B, 0xAA}},
-        {"   0A    0B  AA   ", {0x0A, 0x0B, 0xAA}},
-        {"A", {0x0A}},
-        {"7 f", {0x07, 0x0F}},
-        {"", {}},
-        {"     ", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const HexInput input = SplitHexInput(c.text);
-        EXPECT_FALSE(input.Refused());
-        EXPECT_THAT(input.bytes, ElementsAreArray(c.bytes));
-    }
-}
-
-TEST(SplitHexInputTest, APieceOfThreeOrMoreCharactersIsRefusedNotReadAsZero) {
-    const HexInput middle = SplitHexInput("0A 123 0B");
-    EXPECT_TRUE(middle.Refused());
-    EXPECT_EQ(middle.refusedOffset, 3u);
-    EXPECT_EQ(middle.refusedLength, 3u);
-    EXPECT_TRUE(middle.bytes.empty());
-
-    const HexInput whole = SplitHexInput("  0A0B0C");
-    EXPECT_EQ(whole.refusedOffset, 2u);
-    EXPECT_EQ(whole.refusedLength, 6u);
-}
-
-TEST(SplitHexInputTest, APieceWithACharacterThatIsNoHexDigitIsRefusedNotSent) {
-    struct Case {
-        const char* text;
-        std::size_t offset;
-        std::size_t length;
-    };
-    // Pasted text passes the field's filter except for its last character.
-    const std::vector<Case> cases = {
-        {"G1 02", 0, 2},  // would go out as 01 02
-        {"Z", 0, 1},      // would go out as 00
-        {"0A 1g", 3, 2},
-        {"01 -2 03", 3, 2},
-        {"0A\t0B", 0, 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const HexInput input = SplitHexInput(c.text);
-        EXPECT_TRUE(input.Refused());
-        EXPECT_EQ(input.refusedOffset, c.offset);
-        EXPECT_EQ(input.refusedLength, c.length);
-        EXPECT_TRUE(input.bytes.empty());
-    }
 }
 
 class ConsoleTest : public MainWindowTest {
