@@ -8,6 +8,8 @@
 
 #include "cli/commands.h"
 #include "cli/diff.h"
+#include "cli/reader_status.h"
+#include "cli/reader_watch.h"
 #include "link/activity_log.h"
 #include "link/hid_host_registry.h"
 
@@ -45,8 +47,8 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     app.fallthrough();
     app.footer(
         "Exit status: 0 success, 1 a reader failed or does not hold what was applied (diff: the "
-        "reader differs), 2 usage error or bad profile, 130 interrupted (Ctrl-C), 143 terminated "
-        "(SIGTERM).");
+        "reader differs; status: a reader does not hold the profile), 2 usage error or bad profile, 130 "
+        "interrupted (Ctrl-C), 143 terminated (SIGTERM); watch, which runs until stopped, ends with 0.");
 
     std::string device;
     bool simulate = false;
@@ -115,6 +117,22 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     CLI::App* listen = app.add_subcommand(
         "listen", "Swipes and iButton numbers as JSON lines on standard output, until interrupted");
 
+    CLI::App* watchCommand = app.add_subcommand(
+        "watch",
+        "Apply a profile to every reader present and to each one plugged in later, until stopped "
+        "(SIGTERM or Ctrl-C: exit 0); the profile file is read once, at the start");
+    std::string watchProfile;
+    watchCommand->add_option("FILE", watchProfile, "The profile; - reads it from standard input")->required();
+    bool watchJson = false;
+    watchCommand->add_flag("--json", watchJson, "Each reader's outcome as one JSON object per line");
+
+    CLI::App* statusCommand = app.add_subcommand(
+        "status", "Every reader present, asked in parallel: does it hold the profile? exit 0 when all do");
+    std::string statusProfile;
+    statusCommand->add_option("FILE", statusProfile, "The profile; - reads it from standard input")->required();
+    bool statusJson = false;
+    statusCommand->add_flag("--json", statusJson, "Each reader's standing as one JSON object per line");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -142,6 +160,11 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
                     environment.now};
     const ExchangeEcho echo(verbose, err);
 
+    // watch and status serve every reader present; one reader alone is diff's and apply's work.
+    if ((watchCommand->parsed() || statusCommand->parsed()) && !device.empty()) {
+        return session.Usage(std::string(watchCommand->parsed() ? "watch" : "status") +
+                             " looks at every reader present; --device does not go with it");
+    }
     int status = kExitOk;
     if (list->parsed()) {
         status = ListReaders(session, listJson);
@@ -160,6 +183,12 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
         status = SendRaw(session, hex);
     } else if (listen->parsed()) {
         status = Listen(session);
+    } else if (watchCommand->parsed()) {
+        session.json = watchJson;
+        status = WatchProfile(session, watchProfile);
+    } else if (statusCommand->parsed()) {
+        session.json = statusJson;
+        status = ShowStatus(session, statusProfile);
     } else {
         return session.Usage("no command given");
     }
