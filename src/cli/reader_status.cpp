@@ -6,6 +6,7 @@
 
 #include "cli/diff.h"
 #include "cli/reader_line.h"
+#include "cli/tarselctl.h"
 #include "cli/readers.h"
 #include "link/hid_device.h"
 
@@ -39,6 +40,13 @@ ReaderStanding Examine(HidHost& host, const PresentReader& reader, const Profile
         return result;
     }
     result.version = ReadVersionText(handle);
+    if (!result.version) {
+        // A reader that does not answer its version would not answer its settings either: one
+        // time-out is enough to tell.
+        handle.Close();
+        result.cause = "no answer to the version request";
+        return result;
+    }
     std::string cause;
     const std::optional<Profile> held =
         interrupt->IsCancelled() ? std::nullopt : ReadBlocks(handle, cause, interrupt);
@@ -48,7 +56,7 @@ ReaderStanding Examine(HidHost& host, const PresentReader& reader, const Profile
         return result;
     }
     if (!held) {
-        result.cause = result.version ? cause : "no answer to the version request";
+        result.cause = cause;
         return result;
     }
     result.deviceId = held->msr.deviceId;

@@ -8,6 +8,7 @@
 
 #include "cli/diff.h"
 #include "cli/reader_line.h"
+#include "cli/tarselctl.h"
 #include "cli/readers.h"
 #include "link/hid_device.h"
 
@@ -109,9 +110,23 @@ OrderedJson LineJson(const PresentReader& reader, const WatchLine& line) {
     return json;
 }
 
-bool StillPresent(HidHost& host, const PresentReader& reader) {
+// How long a reader that stopped answering may take to leave the system's list of devices, when
+// it was pulled out: the node fails at once, its entry goes a moment later.
+constexpr std::chrono::milliseconds kUnplugGrace{1000};
+constexpr std::chrono::milliseconds kUnplugLook{50};
+
+bool Enumerated(HidHost& host, const PresentReader& reader) {
     const std::vector<std::string> paths = host.EnumeratePaths();
     return std::find(paths.begin(), paths.end(), reader.path) != paths.end();
+}
+
+// Whether a reader whose exchange failed is still there (it failed) or was unplugged.
+bool StillPresent(HidHost& host, const PresentReader& reader, CancelToken& interrupt) {
+    const Clock::time_point giveUp = Clock::now() + kUnplugGrace;
+    while (Enumerated(host, reader)) {
+        if (Clock::now() >= giveUp || interrupt.WaitFor(kUnplugLook)) return true;
+    }
+    return false;
 }
 
 class Watch {
@@ -140,7 +155,10 @@ class Watch {
             }
             // Arrival or removal alike: the readers present are looked at again. (Removal names
             // only the device type, never the node, so the scan tells which reader went.)
-            if (!host.TakeDeviceEvents().empty()) scanDue = true;
+            const std::vector<DeviceEvent> taken = host.TakeDeviceEvents();
+            unattributedRemovals_ += static_cast<std::size_t>(std::count_if(
+                taken.begin(), taken.end(), [](const DeviceEvent& event) { return event.kind == DeviceEventKind::Removal; }));
+            if (!taken.empty()) scanDue = true;
         }
         return kExitOk;
     }
@@ -157,23 +175,31 @@ class Watch {
     bool Serve() {
         const std::vector<PresentReader> readers = PresentReaders(*session_.host);
         // A reader that has gone is forgotten: plugged in again, it is served again.
-        std::erase_if(states_, [&](const auto& entry) {
+        const std::size_t forgotten = std::erase_if(states_, [&](const auto& entry) {
             return std::none_of(readers.begin(), readers.end(),
                                 [&](const PresentReader& reader) { return KeyOf(reader) == entry.first; });
         });
+        // More removals than readers gone: a reader was pulled out and another (or the same one)
+        // plugged in at the same node and port before this scan. Which one is not known, so every
+        // reader served before is looked at again; one that holds the profile gives no line.
+        const bool recheck = unattributedRemovals_ > forgotten;
+        unattributedRemovals_ = 0;
         for (const PresentReader& reader : readers) {
             if (session_.Interrupted()) return true;
             const auto known = states_.find(KeyOf(reader));
             const Clock::time_point now = Clock::now();
-            if (known != states_.end() &&
+            const bool quietly = recheck && known != states_.end() && known->second.served == Served::Done;
+            if (known != states_.end() && !quietly &&
                 (known->second.served == Served::Done || now - known->second.lastTry < timings_.inUseRetry)) {
                 continue;
             }
-            const bool reportedInUse = known != states_.end();
+            const bool reportedInUse = known != states_.end() && known->second.served == Served::InUse;
             const WatchLine line = ServeReader(reader);
             states_[KeyOf(reader)] = {line.outcome == Outcome::InUse ? Served::InUse : Served::Done, now};
-            // "In use" once, not at every retry.
+            // "In use" once, not at every retry; a reader looked at again that holds the profile
+            // as before is no news.
             if (line.outcome == Outcome::InUse && reportedInUse) continue;
+            if (quietly && line.outcome == Outcome::AlreadyHeld) continue;
             // An interrupted reader was not served: the next start serves it.
             if (line.outcome == Outcome::Interrupted) states_.erase(KeyOf(reader));
             if (!Write(reader, line)) return false;
@@ -206,7 +232,7 @@ class Watch {
             return line;
         }
         if (!held) {
-            line.outcome = StillPresent(*session_.host, reader) ? Outcome::Failed : Outcome::Unplugged;
+            line.outcome = StillPresent(*session_.host, reader, *session_.interrupt) ? Outcome::Failed : Outcome::Unplugged;
             if (line.outcome == Outcome::Failed) {
                 line.cause = "nothing was sent, since its settings could not be read first: " + cause;
             }
@@ -226,7 +252,7 @@ class Watch {
         } else if (line.apply->interrupted) {
             line.outcome = Outcome::Interrupted;
         } else {
-            line.outcome = StillPresent(*session_.host, reader) ? Outcome::Failed : Outcome::Unplugged;
+            line.outcome = StillPresent(*session_.host, reader, *session_.interrupt) ? Outcome::Failed : Outcome::Unplugged;
         }
         return line;
     }
@@ -247,6 +273,7 @@ class Watch {
     const Profile& profile_;
     const WatchTimings timings_;
     std::map<ReaderKey, ReaderState> states_;
+    std::size_t unattributedRemovals_ = 0;  // removal events since the last scan
 };
 
 }  // namespace

@@ -7,10 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "link/activity_log.h"
 #include "sim/sim_hid_host.h"
 #include "support/scripted_port.h"
+#include "support/shared_text.h"
 
 namespace tarsel {
 namespace {
@@ -53,32 +52,6 @@ constexpr const char* kSiteProfile = R"({
 }
 )";
 
-// An output stream that the watch writes from its thread while the test reads it.
-class SharedText : public std::streambuf {
-  public:
-    std::string Text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-  protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char one = traits_type::to_char_type(c);
-        xsputn(&one, 1);
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::lock_guard lock(mutex_);
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::string text_;
-};
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -100,8 +73,13 @@ class WatchTest : public ::testing::Test {
 
     std::shared_ptr<sim::VirtualReader> AddReader(const std::string& path, const std::string& port,
                                                   bool announce) {
-        auto reader = host_->AddInterface(path, 0x5131, 0x2007, announce);
+        auto reader = host_->AddInterface(path, 0x5131, 0x2007);
         host_->SetLocation(path, HidLocation{port, "SN-" + port});
+        if (announce) {
+            // Plugged in now, with its place known: the arrival comes after the location.
+            host_->Unplug(path);
+            host_->Plug(path);
+        }
         return reader;
     }
 
@@ -162,8 +140,8 @@ class WatchTest : public ::testing::Test {
     CancelToken stop_;
     std::thread watch_;
     int watchStatus_ = -1;
-    SharedText watchOut_;
-    SharedText watchErr_;
+    test::SharedText watchOut_;
+    test::SharedText watchErr_;
     std::ostringstream out_;
     std::ostringstream err_;
 };
@@ -178,7 +156,7 @@ TEST_F(WatchTest, EveryReaderPresentAndPluggedInGetsTheProfileOnce) {
     // sim:b holds the profile already: it is looked at, never written to.
     held->SetMsr(sim::MsrSettings::FromBlock(kSiteMsr));
     sim::IButtonSettings ibutton = held->IButton();
-    ibutton.endChar = 0x09;
+    ibutton.endChar = 0x2B;  // tab
     held->SetIButton(ibutton);
     StartWatch();
     ASSERT_TRUE(AwaitLines(2)) << watchOut_.Text() << watchErr_.Text();
@@ -197,15 +175,29 @@ TEST_F(WatchTest, EveryReaderPresentAndPluggedInGetsTheProfileOnce) {
               "sim:c  port usb:1-3  serial SN-usb:1-3  device ID 1A2B: applied and verified (changed: "
               "msr.interface, msr.endChar, msr.speed, ibutton.endChar)");
     host_->Unplug("sim:c");
+    host_->SetLocation("sim:c", HidLocation{"usb:1-4", "SN-usb:1-3"});
     host_->Plug("sim:c");
     ASSERT_TRUE(AwaitLines(4)) << watchOut_.Text();
     EXPECT_EQ(Lines(watchOut_.Text())[3],
-              "sim:c  port usb:1-3  serial SN-usb:1-3  device ID 1A2B: already holds the profile; nothing sent");
+              "sim:c  port usb:1-4  serial SN-usb:1-3  device ID 1A2B: already holds the profile; nothing sent");
+    // Another reader put in its place (same node, port and serial), however quickly: served.
+    host_->Unplug("sim:c");
+    c->SetMsr(sim::MsrSettings::Factory());
+    host_->Plug("sim:c");
+    ASSERT_TRUE(AwaitLines(5)) << watchOut_.Text();
+    EXPECT_EQ(Lines(watchOut_.Text())[4],
+              "sim:c  port usb:1-4  serial SN-usb:1-3  device ID 1A2B: applied and verified (changed: "
+              "msr.interface, msr.endChar, msr.speed)");
     // Nothing more comes while nothing changes.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(Stop(), 0);
-    EXPECT_EQ(Lines(watchOut_.Text()).size(), 4U);
-    EXPECT_EQ(a->ReceivedFrames().size(), 6U) << "read both, send both, read both back: once";
+    EXPECT_EQ(Lines(watchOut_.Text()).size(), 5U);
+    // Sent once. (Looked at again when a reader was swapped in unseen: that only reads.)
+    const std::vector<Bytes> frames = a->ReceivedFrames();
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                            [](const Bytes& frame) { return frame.size() > 2 && frame[2] == 0x3D; }),
+              1);
+    EXPECT_EQ(frames.size() % 2, 0U) << "whole reads of both blocks only";
     EXPECT_EQ(watchErr_.Text(), "");
 }
 
@@ -284,7 +276,7 @@ TEST_F(WatchTest, StatusGivesEachReadersStanding) {
     auto holds = AddReader("sim:a", "usb:1-1", false);
     holds->SetMsr(sim::MsrSettings::FromBlock(kSiteMsr));
     sim::IButtonSettings ibutton = holds->IButton();
-    ibutton.endChar = 0x09;
+    ibutton.endChar = 0x2B;  // tab
     holds->SetIButton(ibutton);
     holds->SetDeviceId(0x0042);  // its own ID: never compared
     AddReader("sim:b", "usb:1-2", false);
@@ -311,7 +303,7 @@ TEST_F(WatchTest, StatusGivesEachReadersStanding) {
     const nlohmann::json differs = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(differs["outcome"], "differs");
     EXPECT_EQ(differs["version"], "TSR-3 HID reader V1.06");
-    EXPECT_EQ(differs["differences"][2], nlohmann::json::parse(R"({"field":"msr.speed","reader":3,"profile":7})"));
+    EXPECT_EQ(differs["differences"][2], nlohmann::json::parse(R"({"field":"msr.speed","reader":0,"profile":7})"));
     EXPECT_EQ(nlohmann::json::parse(lines[2])["outcome"], "in-use");
     EXPECT_EQ(nlohmann::json::parse(lines[3])["outcome"], "no-answer");
 
