@@ -91,13 +91,19 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     return OpenedReader{path, handle};
 }
 
-namespace {
-
 std::string DeviceIdText(std::uint16_t id) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", id);
     return text;
 }
+
+std::optional<std::vector<std::uint8_t>> ReadVersionText(const DeviceHandle& handle) {
+    std::array<std::uint8_t, kReaderInfoBufferSize> text{};
+    if (CMD_GET_READER_INFO(handle, text) != RESULT_OK) return std::nullopt;
+    return ZeroTerminated(text);
+}
+
+namespace {
 
 // --- list --------------------------------------------------------------------------------------
 
@@ -120,16 +126,16 @@ ReaderInfo Identify(const PresentReader& reader) {
         return info;
     }
     info.caps = handle->Capabilities();
-    std::array<std::uint8_t, kReaderInfoBufferSize> text{};
     std::uint8_t high = 0;
     std::uint8_t low = 0;
-    if (CMD_GET_READER_INFO(handle, text) != RESULT_OK) {
+    const std::optional<std::vector<std::uint8_t>> version = ReadVersionText(handle);
+    if (!version) {
         info.error = "no answer to the version request";
     } else if (CMD_GET_DEVICE_ID(handle, &high, &low, kDeviceIdTimeoutMs) != RESULT_OK) {
-        info.version = ZeroTerminated(text);
+        info.version = *version;
         info.error = "no answer to the device-ID request";
     } else {
-        info.version = ZeroTerminated(text);
+        info.version = *version;
         info.deviceId = static_cast<std::uint16_t>(high << 8 | low);
     }
     handle.Close();
@@ -225,6 +231,8 @@ bool StillPresent(HidHost& host, const std::string& path) {
 
 // --- apply -------------------------------------------------------------------------------------
 
+}  // namespace
+
 const char* BlockStateWord(BlockState state) {
     switch (state) {
         case BlockState::NotSent: return "not-sent";
@@ -236,6 +244,8 @@ const char* BlockStateWord(BlockState state) {
     }
     return "unknown";
 }
+
+namespace {
 
 std::string BlockText(const char* name, const BlockOutcome& block, bool interrupted) {
     std::string text = std::string(name) + " settings ";

@@ -80,6 +80,11 @@ int Listen(const Session& session);
 
 // --- The reader work the commands share (also used by tests) ----------------------------------
 
+// A device ID as the reader's pages and list show it: "1A2B".
+std::string DeviceIdText(std::uint16_t id);
+// The reader's version text (up to its first zero byte); nullopt when it does not answer.
+std::optional<std::vector<std::uint8_t>> ReadVersionText(const DeviceHandle& handle);
+
 // Each settings block as the reader holds it. On failure, cause says what went wrong; an answer
 // shorter than the block is a failure, never a block filled up with zeros.
 std::optional<MsrParamBlock> ReadMsrBlock(const DeviceHandle& handle, std::string& cause);
@@ -126,6 +131,9 @@ Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId);
 // exchanges, never inside one, once interrupt is raised.
 ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted,
                            const CancelToken* interrupt = nullptr);
+
+// The word for a block's state in JSON outcomes: "verified", "not-sent", "taken-unverified"…
+const char* BlockStateWord(BlockState state);
 
 // "MSR settings applied and verified; iButton settings not taken (refused, or no answer)".
 std::string ApplyOutcomeText(const ApplyOutcome& outcome);

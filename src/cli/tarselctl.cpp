@@ -9,6 +9,8 @@
 #include "cli/commands.h"
 #include "cli/diff.h"
 #include "cli/messages.h"
+#include "cli/reader_status.h"
+#include "cli/reader_watch.h"
 #include "link/activity_log.h"
 #include "link/hid_host_registry.h"
 #include "platform/system.h"
@@ -112,10 +114,11 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     // The reader options may also follow the command: tarselctl read --simulate.
     app.fallthrough();
     app.footer(
-        "Exit status: 0 success, 1 a reader failed or does not hold what was applied, or the output "
-        "cannot be written, 2 usage error or bad profile, 130 interrupted (Ctrl-C), 143 terminated "
-        "(SIGTERM); diff: 0 same, 1 different, 2 could not compare. listen ends with 0 when "
-        "interrupted or when its reader closes the pipe. With --json every run past the options "
+        "Exit status: 0 success, 1 a reader failed or does not hold what was applied (status: a "
+        "reader does not hold the profile), or the output cannot be written, 2 usage error or bad "
+        "profile, 130 interrupted (Ctrl-C), 143 terminated (SIGTERM); diff: 0 same, 1 different, 2 "
+        "could not compare. listen ends with 0 when interrupted or when its reader closes the pipe; "
+        "watch, which runs until stopped, ends with 0. With --json every run past the options "
         "writes one JSON object (apply --all: one per reader); a failure has \"cause\".");
 
     std::string device;
@@ -195,6 +198,22 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     CLI::App* listen = app.add_subcommand(
         "listen", "Swipes and iButton numbers as JSON lines on standard output, until interrupted");
 
+    CLI::App* watchCommand = app.add_subcommand(
+        "watch",
+        "Apply a profile to every reader present and to each one plugged in later, until stopped "
+        "(SIGTERM or Ctrl-C: exit 0); the profile file is read once, at the start");
+    std::string watchProfile;
+    watchCommand->add_option("FILE", watchProfile, "The profile; - reads it from standard input")->required();
+    bool watchJson = false;
+    watchCommand->add_flag("--json", watchJson, "Each reader's outcome as one JSON object per line");
+
+    CLI::App* statusCommand = app.add_subcommand(
+        "status", "Every reader present, asked in parallel: does it hold the profile? exit 0 when all do");
+    std::string statusProfile;
+    statusCommand->add_option("FILE", statusProfile, "The profile; - reads it from standard input")->required();
+    bool statusJson = false;
+    statusCommand->add_flag("--json", statusJson, "Each reader's standing as one JSON object per line");
+
     const auto usage = [&err](const std::string& what) {
         err << "tarselctl: " << OneLineText(what) << " (see tarselctl --help)\n";
         return kExitUsage;
@@ -234,6 +253,11 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
                     environment.now};
     const ExchangeEcho echo(verbose, err);
 
+    // watch and status serve every reader present; one reader alone is diff's and apply's work.
+    if ((watchCommand->parsed() || statusCommand->parsed()) && !device.empty()) {
+        return session.Usage(std::string(watchCommand->parsed() ? "watch" : "status") +
+                             " looks at every reader present; --device does not go with it");
+    }
     int status = kExitOk;
     if (list->parsed()) {
         status = listNames ? ListReaderNames(session) : ListReaders(session, listJson);
@@ -252,6 +276,12 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
         status = SendRaw(session, hex);
     } else if (listen->parsed()) {
         status = Listen(session);
+    } else if (watchCommand->parsed()) {
+        session.json = watchJson;
+        status = WatchProfile(session, watchProfile);
+    } else if (statusCommand->parsed()) {
+        session.json = statusJson;
+        status = ShowStatus(session, statusProfile);
     } else {
         return session.Usage("no command given");
     }
