@@ -32,8 +32,8 @@ constexpr std::array<KnownReaderName, 2> kKnownReaderNames = {{
     {"PID_2007", "VID_5131"},
 }};
 
-const char* PickFormat(const BilingualText& format, UiLanguage language) {
-    return IsEnglish(language) ? format.english : format.chinese;
+const char* PickFormat(const LocalizedText& format, UiLanguage language) {
+    return format.In(language);
 }
 
 bool IsOfType(const HidAttributes& attributes, std::span<const DeviceTypeEntry> types) {

@@ -109,7 +109,7 @@ void CTarselDemoDlg::LoadProfile() {
 
     const ProfileLoad load = ReadProfileFile(LocalPath(path));
     if (!load.profile) {
-        const BilingualText& message =
+        const LocalizedText& message =
             load.error.field.empty() ? texts::kProfileReadFailed : texts::kProfileFieldBad;
         refuse(Pick(message, uiLanguage_).arg(shownPath, ErrorText(load.error)));
         return;

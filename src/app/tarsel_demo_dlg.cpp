@@ -199,7 +199,7 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     hardwareIdLabel_->ChangeFontWeight(kBoldWeight);
     hardwareIdLabel_->ChangeTextColour(kBlackColour);
 
-    if (IsEnglish(uiLanguage_)) {
+    if (uiLanguage_ == UiLanguage::English) {
         englishRadio_->setChecked(true);
         ApplyEnglishTexts();
     } else {
@@ -242,11 +242,11 @@ void CTarselDemoDlg::WireLanguageRadio(QRadioButton* radio, void (CTarselDemoDlg
 }
 
 void CTarselDemoDlg::ApplyChineseTexts() {
-    ApplyTexts(kUiChinese);
+    ApplyTexts(UiLanguage::Chinese);
 }
 
 void CTarselDemoDlg::ApplyEnglishTexts() {
-    ApplyTexts(kUiEnglish);
+    ApplyTexts(UiLanguage::English);
 }
 
 void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
@@ -293,18 +293,18 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
 
 void CTarselDemoDlg::SwitchQtTranslation(UiLanguage language) {
     // Qt's own texts (message box buttons, the file dialog) follow the language through Qt's
-    // Chinese catalogue.
-    if (IsEnglish(language)) {
-        if (qtTranslator_ == nullptr) return;
+    // catalogue for it.
+    const QString catalogue = QString::fromUtf8(texts::kQtCatalogue.In(language));
+    if (catalogue == qtCatalogue_) return;
+    if (qtTranslator_ != nullptr) {
         QCoreApplication::removeTranslator(qtTranslator_);
         delete qtTranslator_;
         qtTranslator_ = nullptr;
-        return;
     }
-    if (qtTranslator_ != nullptr) return;
+    qtCatalogue_ = catalogue;
+    if (catalogue.isEmpty()) return;
     auto translator = std::make_unique<QTranslator>(this);
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return;  // without the catalogue Qt's texts simply stay in English
     }
     QCoreApplication::installTranslator(translator.get());
@@ -333,8 +333,8 @@ void CTarselDemoDlg::ReportFailureWithBox(const QString& text) {
     ShowFailure(text);
 }
 
-void CTarselDemoDlg::ReportOutcome(Result result, const BilingualText& success,
-                                   const BilingualText& failure, FailureReport how) {
+void CTarselDemoDlg::ReportOutcome(Result result, const LocalizedText& success,
+                                   const LocalizedText& failure, FailureReport how) {
     if (result == RESULT_OK) {
         ShowSuccess(Pick(success, uiLanguage_));
     } else if (how == FailureReport::BoxThenStatusLine) {
@@ -357,7 +357,7 @@ QString CTarselDemoDlg::Title() const {
 }
 
 QString CTarselDemoDlg::ConnectionStateTitle() const {
-    const BilingualText& prefix =
+    const LocalizedText& prefix =
         IsReaderOpen() ? texts::kTitleConnected : texts::kTitleNotConnected;
     return Pick(prefix, uiLanguage_) + QString::fromUtf8(texts::kVersionText);
 }
