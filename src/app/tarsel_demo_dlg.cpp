@@ -24,18 +24,13 @@
 #include "app/controls.h"
 #include "app/main_window_texts.h"
 #include "protocol/msr_commands.h"
+#include "readers/reader_models.h"
 
 namespace tarsel {
 
 namespace texts = main_window_texts;
 
 namespace {
-
-// The reader types the tool knows, in the order the connect button tries them.
-const std::array<DeviceTypeEntry, 2> kKnownDeviceTypes = {{
-    {"hid1", 0x2007, 0x5131},
-    {"hid2", 0x572B, 0x0483},
-}};
 
 // The hidden vendor and product ID fields take four hex digits each.
 constexpr int kIdFieldLength = 4;
@@ -211,7 +206,10 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     vendorIdEdit_->setMaxLength(kIdFieldLength);
     productIdEdit_->setMaxLength(kIdFieldLength);
 
-    deviceTypes_.assign(kKnownDeviceTypes.begin(), kKnownDeviceTypes.end());
+    // The reader models the tool knows, in the order the connect button tries them.
+    for (const ReaderModel& model : kReaderModels) {
+        deviceTypes_.push_back({std::string(model.name), model.productId, model.vendorId});
+    }
 
     // Wired last, so that building the tabs above runs no page switch.
     WireLanguageRadio(chineseRadio_, &CTarselDemoDlg::ApplyChineseTexts);
