@@ -551,10 +551,8 @@ std::optional<ProfileError> CIBtnDlg::CheckProfileBlock(const Profile& profile) 
     const std::vector<BlockDifference> differences = CompareBlocks(profile, shown);
     if (differences.empty()) return std::nullopt;
     const BlockDifference& first = differences.front();
-    return ProfileError{first.field, first.expectedValue +
-                                         " cannot be shown on the iButton page (it would be sent "
-                                         "as " +
-                                         first.actualValue + ")"};
+    return MakeProfileError(first.field, ProfileErrorCode::NotShownOnIButtonPage,
+                            {first.expectedValue, first.actualValue});
 }
 
 void CIBtnDlg::ShowProfileBlock(const Profile& profile) {
