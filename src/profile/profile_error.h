@@ -52,8 +52,8 @@ struct ProfileError {
     std::string field;
     std::string message;  // in English, as tarselctl says it
     ProfileErrorCode code = ProfileErrorCode::Other;
-    std::vector<std::string> args;   // the values the message names: %1, %2, …
-    std::vector<std::string> names;  // the names a message offers as a list (%L)
+    std::vector<std::string> args{};   // the values the message names: %1, %2, …
+    std::vector<std::string> names{};  // the names a message offers as a list (%L)
 
     // "msr.beep.frequency: 99 is out of range (100 to 255)"; just the message without a field.
     std::string Text() const;
