@@ -155,7 +155,7 @@ class LoggingPage : public Base {
     LoggingPage(const char* name, CTarselDemoDlg* mainWindow, QWidget* parent)
         : Base(mainWindow, parent), name_(name) {}
     void ApplyTexts(UiLanguage language) override {
-        textLog->push_back(name_ + (language == 0 ? ":zh" : ":en"));
+        textLog->push_back(name_ + (language == UiLanguage::Chinese ? ":zh" : ":en"));
     }
 
   private:
