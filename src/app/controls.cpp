@@ -88,13 +88,13 @@ int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiL
     return applied;
 }
 
-void RefillComboBox(QComboBox* box, std::span<const BilingualText> items, UiLanguage language) {
+void RefillComboBox(QComboBox* box, std::span<const LocalizedText> items, UiLanguage language) {
     // A refill is the program's doing: the list's handlers must not see the selection wander
     // through -1 and 0 on the way.
     const QSignalBlocker quiet(box);
     const int selected = box->currentIndex();
     box->clear();
-    for (const BilingualText& item : items) box->addItem(Pick(item, language));
+    for (const LocalizedText& item : items) box->addItem(Pick(item, language));
     if (box->count() > 0) box->setCurrentIndex(selected == -1 ? 0 : selected);
 }
 

@@ -31,7 +31,7 @@ QString ControlText(const QWidget* control);
 // One row of a caption table: a control ID and its caption in both languages.
 struct CaptionEntry {
     const char* controlId;
-    BilingualText text;
+    LocalizedText text;
 };
 
 // Sets every listed caption in scope, in table order (so where an ID appears twice the later
@@ -42,6 +42,6 @@ int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiL
 // Replaces a drop-down list's items with the texts of the language, keeping the selected index;
 // a list without a selection gets index 0 (the language switch selects it as well). Signals of
 // the list are blocked meanwhile, so no handler runs.
-void RefillComboBox(QComboBox* box, std::span<const BilingualText> items, UiLanguage language);
+void RefillComboBox(QComboBox* box, std::span<const LocalizedText> items, UiLanguage language);
 
 }  // namespace tarsel

@@ -52,8 +52,9 @@ QString ShownFileName(const QString& path) {
     return name.left(kShownNameEnds) + u'…' + name.right(kShownNameEnds);
 }
 
-QString ErrorText(const ProfileError& error) {
-    return QString::fromStdString(error.Text());
+// The field at fault and what is wrong with it, in the window's language.
+QString ErrorText(const ProfileError& error, UiLanguage language) {
+    return QString::fromStdString(error.Text(language));
 }
 
 }  // namespace
@@ -82,8 +83,8 @@ void CTarselDemoDlg::SaveProfile() {
         const QString text =
             error.field.empty()
                 ? Pick(texts::kProfileWriteFailed, uiLanguage_)
-                      .arg(QDir::toNativeSeparators(path), ErrorText(error))
-                : Pick(texts::kProfileBlocksRefused, uiLanguage_).arg(ErrorText(error));
+                      .arg(QDir::toNativeSeparators(path), ErrorText(error, uiLanguage_))
+                : Pick(texts::kProfileBlocksRefused, uiLanguage_).arg(ErrorText(error, uiLanguage_));
         dialogs_->ShowMessageBox(this, text, Pick(texts::kErrorCaption, uiLanguage_),
                                  MessageIcon::Error, MessageButtons::Ok);
         ShowFailure(Pick(texts::kProfileNotSaved, uiLanguage_));
@@ -109,16 +110,16 @@ void CTarselDemoDlg::LoadProfile() {
 
     const ProfileLoad load = ReadProfileFile(LocalPath(path));
     if (!load.profile) {
-        const BilingualText& message =
+        const LocalizedText& message =
             load.error.field.empty() ? texts::kProfileReadFailed : texts::kProfileFieldBad;
-        refuse(Pick(message, uiLanguage_).arg(shownPath, ErrorText(load.error)));
+        refuse(Pick(message, uiLanguage_).arg(shownPath, ErrorText(load.error, uiLanguage_)));
         return;
     }
     // All or nothing: every page is asked before any control changes, so that a profile the
     // pages cannot show leaves them as the user had them.
     for (int tab = 0; tab < kPageCount; ++tab) {
         if (const auto error = PageOfTab(tab)->CheckProfileBlock(*load.profile)) {
-            refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error)));
+            refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error, uiLanguage_)));
             return;
         }
     }

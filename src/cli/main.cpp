@@ -11,6 +11,7 @@
 #include "link/activity_log.h"
 #include "platform/system.h"
 #include "profile/profile.h"
+#include "readers/reader_models.h"
 #include "sim/demo_activity.h"
 #include "sim/sim_hid_host.h"
 
@@ -24,11 +25,11 @@ using MachineHidHost = tarsel::LinuxHidHost;
 
 namespace {
 
-// The virtual reader presents itself as the first of the two known reader types, as it does in
+// The virtual reader presents itself as one of the known reader models, as it does in
 // tarsel-demo --simulate.
 constexpr const char* kVirtualReaderPath = "virtual:reader-1";
-constexpr std::uint16_t kVirtualReaderVendorId = 0x5131;
-constexpr std::uint16_t kVirtualReaderProductId = 0x2007;
+constexpr std::uint16_t kVirtualReaderVendorId = tarsel::kVirtualReaderModel.vendorId;
+constexpr std::uint16_t kVirtualReaderProductId = tarsel::kVirtualReaderModel.productId;
 constexpr std::uint8_t kRefusal = 0x4E;  // "N": any status but "Y" refuses
 // Both sides report their data instead of typing it: MSR interface mode 1, iButton mode bit 0.
 constexpr std::uint8_t kMsrHidCustom = 0x01;

@@ -5,13 +5,12 @@
 #include <optional>
 
 #include "platform/system.h"
+#include "readers/reader_models.h"
 
 namespace tarsel::cli {
 
 bool IsKnownReader(const HidAttributes& ids) {
-    return std::any_of(kKnownReaderTypes.begin(), kKnownReaderTypes.end(), [&](const ReaderType& type) {
-        return ids.vendorId == type.vendorId && ids.productId == type.productId;
-    });
+    return IsKnownReaderModel(ids.vendorId, ids.productId);
 }
 
 std::vector<PresentInterface> PresentInterfaces(HidHost& host) {

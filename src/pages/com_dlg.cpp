@@ -995,20 +995,18 @@ std::optional<ProfileError> CComDlg::CheckProfileBlock(const Profile& profile) c
         }};
         for (const auto& [list, field] : lists) {
             if (list->currentIndex() == -1) {
-                return ProfileError{field, "the MSR settings page has no item for this value"};
+                return MakeProfileError(field, ProfileErrorCode::NoMsrPageItem);
             }
         }
-        return ProfileError{"msr", "the MSR settings page cannot show these settings"};
+        return MakeProfileError("msr", ProfileErrorCode::MsrPageCannotShow);
     }
     Profile shown = profile;
     shown.msr = collected.block;
     const std::vector<BlockDifference> differences = CompareBlocks(profile, shown);
     if (differences.empty()) return std::nullopt;
     const BlockDifference& first = differences.front();
-    return ProfileError{first.field, first.expectedValue +
-                                         " cannot be shown on the MSR settings page (it would be "
-                                         "sent as " +
-                                         first.actualValue + ")"};
+    return MakeProfileError(first.field, ProfileErrorCode::NotShownOnMsrPage,
+                            {first.expectedValue, first.actualValue});
 }
 
 void CComDlg::ShowProfileBlock(const Profile& profile) {

@@ -87,7 +87,7 @@ class CComDlg : public CPage {
     // One row of the block <-> controls table: how a group of fields is shown and collected,
     // the block bytes it covers ([firstByte, endByte)) and its name for the operator.
     struct BlockBinding {
-        BilingualText name;
+        LocalizedText name;
         std::size_t firstByte;
         std::size_t endByte;
         void (CComDlg::*show)(const MsrParamBlock& block);

@@ -402,10 +402,10 @@ void CIBtnDlg::CreateControls() {
 void CIBtnDlg::OnInitDialog() {
     // The language lists get their items with the first ApplyTexts; until then they are filled
     // in English so that the selections below have items to select.
-    RefillComboBox(List("1176"), texts::kFormatItems, kUiEnglish);
-    RefillComboBox(List("1179"), texts::kBuzzerItems, kUiEnglish);
-    RefillComboBox(List("1177"), texts::kFamilyCodeItems, kUiEnglish);
-    RefillComboBox(List("1178"), texts::kCrcItems, kUiEnglish);
+    RefillComboBox(List("1176"), texts::kFormatItems, UiLanguage::English);
+    RefillComboBox(List("1179"), texts::kBuzzerItems, UiLanguage::English);
+    RefillComboBox(List("1177"), texts::kFamilyCodeItems, UiLanguage::English);
+    RefillComboBox(List("1178"), texts::kCrcItems, UiLanguage::English);
 
     {
         const QSignalBlocker quietBuzzer(List("1179"));
@@ -551,10 +551,8 @@ std::optional<ProfileError> CIBtnDlg::CheckProfileBlock(const Profile& profile) 
     const std::vector<BlockDifference> differences = CompareBlocks(profile, shown);
     if (differences.empty()) return std::nullopt;
     const BlockDifference& first = differences.front();
-    return ProfileError{first.field, first.expectedValue +
-                                         " cannot be shown on the iButton page (it would be sent "
-                                         "as " +
-                                         first.actualValue + ")"};
+    return MakeProfileError(first.field, ProfileErrorCode::NotShownOnIButtonPage,
+                            {first.expectedValue, first.actualValue});
 }
 
 void CIBtnDlg::ShowProfileBlock(const Profile& profile) {
@@ -578,7 +576,7 @@ void CIBtnDlg::Report(Result result, const texts::Outcome& outcome, const QStrin
     window.ReportOutcome(result, outcome.success, outcome.failure, FailureReport::StatusLineOnly);
 }
 
-bool CIBtnDlg::FailCheck(const BilingualText& message, QLineEdit* focus) {
+bool CIBtnDlg::FailCheck(const LocalizedText& message, QLineEdit* focus) {
     MainWindow()->ShowFailure(Pick(message, MainWindow()->GetUiLanguage()));
     if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
     return false;

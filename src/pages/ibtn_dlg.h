@@ -98,7 +98,7 @@ class CIBtnDlg : public IButtonPageBase {
     // Entry checks: each reports its failure (and moves the focus) and returns false.
     bool CheckEndChar();
     bool CheckFilter();
-    bool FailCheck(const BilingualText& message, QLineEdit* focus);
+    bool FailCheck(const LocalizedText& message, QLineEdit* focus);
 
     std::uint8_t EndCharFromControls() const;
     QByteArray TextFieldBytes(const TextField& field) const;
