@@ -1,10 +1,12 @@
 #include "app/controls.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
@@ -37,6 +39,22 @@ QWidget* FindBelow(const QObject* parent, const QString& id) {
 
 void MarkControlScope(QWidget* widget) {
     widget->setProperty(kControlScopeProperty, true);
+}
+
+QPushButton* CommandButton(QWidget* parent, const char* id) {
+    auto* button = NamedControl(new QPushButton(parent), id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void SelectQuietly(QComboBox* list, int index) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+void CheckQuietly(QCheckBox* check, bool checked) {
+    const QSignalBlocker quiet(check);
+    check->setChecked(checked);
 }
 
 QWidget* FindControl(const QWidget* scope, const QString& id) {

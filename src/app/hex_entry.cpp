@@ -1,7 +1,10 @@
 #include "app/hex_entry.h"
 
 #include <QLineEdit>
-#include <algorithm>
+#include <string_view>
+
+#include "app/inserted_text.h"
+#include "protocol/hex_text.h"
 
 namespace tarsel {
 namespace {
@@ -34,26 +37,12 @@ class HexEntryRule final : public QObject {
         before_ = edit_->text();
     }
 
-    // The inserted part ends at the caret (typing and pasting leave it there) and starts where
-    // the old and the new text part; without that fit (a drop, say) it is what lies between the
-    // longest common start and end. Only a to z change, so the text keeps its length and the
-    // caret its place.
+    // Only a to z change, so the text keeps its length and the caret its place.
     void UpperCaseInsertedText(const QString& text) {
         const qsizetype caret = edit_->cursorPosition();
-        qsizetype tail = text.size() - caret;
-        if (tail < 0 || tail > before_.size() || !before_.endsWith(text.right(tail))) {
-            tail = 0;
-            const qsizetype shorter = std::min(before_.size(), text.size());
-            while (tail < shorter &&
-                   before_.at(before_.size() - 1 - tail) == text.at(text.size() - 1 - tail)) {
-                ++tail;
-            }
-        }
-        const qsizetype headLimit = std::min(before_.size(), text.size()) - tail;
-        qsizetype head = 0;
-        while (head < headLimit && before_.at(head) == text.at(head)) ++head;
+        const InsertedText inserted = FindInsertedText(before_, text, caret);
         QString upper = text;
-        for (qsizetype i = head; i < text.size() - tail; ++i) {
+        for (qsizetype i = inserted.head; i < text.size() - inserted.tail; ++i) {
             if (upper.at(i) >= u'a' && upper.at(i) <= u'z') upper[i] = upper.at(i).toUpper();
         }
         if (upper == text) return;
@@ -81,6 +70,12 @@ void FilterHexKeystroke(QLineEdit* edit) {
 
 void MakeHexEntryField(QLineEdit* edit) {
     new HexEntryRule(edit);
+}
+
+std::uint8_t HexFieldToByte(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    return HexTextToByte(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace tarsel

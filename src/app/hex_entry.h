@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 class QLineEdit;
+class QString;
 
 namespace tarsel {
 
@@ -14,5 +17,9 @@ void FilterHexKeystroke(QLineEdit* edit);
 // upper-case edit box, and every change by the user runs FilterHexKeystroke. Text the program
 // sets is neither filtered nor upper-cased.
 void MakeHexEntryField(QLineEdit* edit);
+
+// The byte an entry field's text stands for, as HexTextToByte reads it (one or two digits; a
+// character outside Latin-1 becomes '?', which counts 0).
+std::uint8_t HexFieldToByte(const QString& text);
 
 }  // namespace tarsel

@@ -9,6 +9,7 @@
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 #include "profile/profile.h"
+#include "profile/shown_on_page.h"
 
 namespace tarsel {
 
@@ -115,13 +116,11 @@ void CTarselDemoDlg::LoadProfile() {
         refuse(Pick(message, uiLanguage_).arg(shownPath, ErrorText(load.error, uiLanguage_)));
         return;
     }
-    // All or nothing: every page is asked before any control changes, so that a profile the
+    // All or nothing: both blocks are checked before any control changes, so that a profile the
     // pages cannot show leaves them as the user had them.
-    for (int tab = 0; tab < kPageCount; ++tab) {
-        if (const auto error = PageOfTab(tab)->CheckProfileBlock(*load.profile)) {
-            refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error, uiLanguage_)));
-            return;
-        }
+    if (const auto error = CheckShownOnPages(*load.profile)) {
+        refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error, uiLanguage_)));
+        return;
     }
     for (int tab = 0; tab < kPageCount; ++tab) PageOfTab(tab)->ShowProfileBlock(*load.profile);
     lastProfilePath_ = path;

@@ -50,12 +50,6 @@ QString TemplateText(const char* id) {
     return QString();
 }
 
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
-
 }  // namespace
 
 CTarselDemoDlg::CTarselDemoDlg(const PageFactory& makePages, std::unique_ptr<Dialogs> dialogs,

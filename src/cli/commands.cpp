@@ -507,21 +507,13 @@ ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted, co
     };
     if (stopped()) return outcome;
 
-    const MsrParamBlock& m = wanted.msr;
-    const bool msrReplied =
-        CMD_APPLY_ALL(handle, m.interfaceByte, m.t1StartSentinel, m.t1EndSentinel, m.t2StartSentinel,
-                      m.t2EndSentinel, m.t3StartSentinel, m.t3EndSentinel, m.trackMask, m.endChar, m.beepFlags,
-                      m.speedIndex, m.decodeMask, m.filterMode, m.filterBytes, m.deviceId,
-                      m.beepFrequency) == RESULT_OK;
+    const bool msrReplied = CMD_APPLY_ALL(handle, wanted.msr) == RESULT_OK;
     // The blocks are independent: one the reader refuses does not keep the other from it.
     bool ibuttonSent = false;
     bool ibuttonReplied = false;
     if (!stopped()) {
-        const IButtonParamBlock& i = wanted.ibutton;
         ibuttonSent = true;
-        ibuttonReplied = CMD_IBTN_APPLY_ALL(handle, i.ibtnModeByte, i.ibtnEnableByte, i.endChar, i.filterStart,
-                                            i.filterEnd, i.withdrawLength, i.withdrawText.data(), i.prefixLength,
-                                            i.suffixLength, i.prefixText.data(), i.suffixText.data()) == RESULT_OK;
+        ibuttonReplied = CMD_IBTN_APPLY_ALL(handle, wanted.ibutton) == RESULT_OK;
     }
 
     std::optional<std::vector<BlockDifference>> msrBack;

@@ -41,12 +41,6 @@ namespace {
 constexpr char kSentDirection[] = "TX: ";
 constexpr char kReceivedDirection[] = "RX: ";
 
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
-
 // Enter in the input field sends, as the user means it to; left to the main window it would
 // press the window's default button (connect).
 class EnterSends final : public QObject {

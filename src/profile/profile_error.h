@@ -41,7 +41,9 @@ enum class ProfileErrorCode : std::uint8_t {
     FileTooLong,           // %1: the most bytes
     BlockCannotBeCarried,  // %1 "MSR" or "iButton", %2 the byte in hex, %3 its offset
     NoMsrPageItem,
+    NoIButtonPageItem,
     MsrPageCannotShow,
+    IButtonPageCannotShow,
     NotShownOnMsrPage,      // %1 the value, %2 what would be sent
     NotShownOnIButtonPage,  // %1 the value, %2 what would be sent
 };

@@ -64,8 +64,8 @@ TEST(ProfileErrorText, EveryKindOfRefusalIsSaidInEnglishAndInChinese) {
     "beep")", R"("endChar": "D",
     "beep")"),
          "msr.endChar: must be \"enter\", \"tab\" or \"none\" or two hexadecimal digits, such as "
-         "\"0D\", not \"D\"",
-         "msr.endChar: 必须是 \"enter\"、\"tab\" 或 \"none\" 或两位十六进制数字（例如 \"0D\"），"
+         "\"2C\", not \"D\"",
+         "msr.endChar: 必须是 \"enter\"、\"tab\" 或 \"none\" 或两位十六进制数字（例如 \"2C\"），"
          "而不是 \"D\""},
         {"unknown field", Edited(R"("frequency": 100 })", R"("frequency": 100, "volume": 3 })"),
          "msr.beep.volume: unknown field", "msr.beep.volume: 未知字段"},
