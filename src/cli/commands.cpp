@@ -38,10 +38,6 @@ constexpr std::chrono::milliseconds kFailedPassRest{200};
 
 constexpr const char* kStandardOutputName = "standard output";
 constexpr const char* kOutputFailedText = "cannot be written";
-// Said whenever no reader is there, with the way to try the tool without one.
-constexpr const char* kNoReaderText =
-    "no reader found (plug one in; to try tarselctl without one, add --simulate for the virtual "
-    "reader)";
 
 // A reader's text up to its first zero byte.
 std::vector<std::uint8_t> ZeroTerminated(std::span<const std::uint8_t> buffer) {

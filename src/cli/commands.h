@@ -47,6 +47,11 @@ struct Session {
     int InterruptedStatus() const;
 };
 
+// Said whenever no reader is there, with the way to try the tool without one.
+inline constexpr const char* kNoReaderText =
+    "no reader found (plug one in; to try tarselctl without one, add --simulate for the virtual "
+    "reader)";
+
 // "-" for a profile file: standard input or output.
 inline constexpr const char* kStandardStream = "-";
 

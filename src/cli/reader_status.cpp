@@ -118,12 +118,11 @@ void WriteStanding(const Session& session, const PresentReader& reader, const Re
 int ShowStatus(const Session& session, const std::string& profilePath) {
     const ProfileLoad load = LoadProfile(session, profilePath);
     if (!load.profile) {
-        session.err << "tarselctl: " << ProfileSource(profilePath) << ": " << load.error.Text() << '\n';
-        return kExitUsage;
+        return session.BadProfile(ProfileSource(profilePath), load.error.Text());
     }
     if (session.Interrupted()) return session.InterruptedStatus();
     const std::vector<PresentReader> readers = PresentReaders(*session.host);
-    if (readers.empty()) return session.Fail("", "no reader found");
+    if (readers.empty()) return session.Fail("", kNoReaderText, Cause::NoReader);
 
     // One thread per reader: each waits on its own reader's replies, so twenty readers take
     // about as long as the slowest one. Results are written in enumeration order once all are in.

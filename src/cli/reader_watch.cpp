@@ -281,8 +281,7 @@ class Watch {
 int WatchProfile(const Session& session, const std::string& profilePath, const WatchTimings& timings) {
     const ProfileLoad load = LoadProfile(session, profilePath);
     if (!load.profile) {
-        session.err << "tarselctl: " << ProfileSource(profilePath) << ": " << load.error.Text() << '\n';
-        return kExitUsage;
+        return session.BadProfile(ProfileSource(profilePath), load.error.Text());
     }
     return Watch(session, *load.profile, timings).Run();
 }
