@@ -2,12 +2,19 @@
 
 #include <QLineEdit>
 #include <algorithm>
+#include <utility>
 
 namespace tarsel {
 namespace {
 
 bool IsHexOrBlank(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || c == u' ';
+}
+
+// What a refusing field takes from the user: hexadecimal digits in either case (they are
+// upper-cased), blanks, and the tabs and line breaks of a pasted line, which separate bytes.
+bool IsAcceptedInput(QChar c) {
+    return IsHexOrBlank(c) || (c >= u'a' && c <= u'f') || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 // Removing the character is itself a change by the user and comes back here; that second round
@@ -20,7 +27,8 @@ bool filtering = false;
 // (a read-back may show "0d").
 class HexEntryRule final : public QObject {
   public:
-    explicit HexEntryRule(QLineEdit* edit) : QObject(edit), edit_(edit), before_(edit->text()) {
+    HexEntryRule(QLineEdit* edit, HexEntryRefusal refused)
+        : QObject(edit), edit_(edit), before_(edit->text()), refused_(std::move(refused)) {
         connect(edit, &QLineEdit::textEdited, this, &HexEntryRule::OnUserEdit);
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
             before_ = text;
@@ -29,16 +37,31 @@ class HexEntryRule final : public QObject {
 
   private:
     void OnUserEdit(const QString& text) {
+        if (!filtering && refused_ && RefuseInsertedText(text)) return;
         if (!filtering) UpperCaseInsertedText(text);
         FilterHexKeystroke(edit_);
         before_ = edit_->text();
     }
 
+    // Undoes a change that put in anything but accepted input, and says which character it was.
+    bool RefuseInsertedText(const QString& text) {
+        const auto [head, end] = InsertedRange(text);
+        for (qsizetype i = head; i < end; ++i) {
+            if (IsAcceptedInput(text.at(i))) continue;
+            const QChar refused = text.at(i);
+            const QString before = before_;
+            edit_->setText(before);
+            edit_->setCursorPosition(static_cast<int>(std::min(head, before.size())));
+            refused_(refused);
+            return true;
+        }
+        return false;
+    }
+
     // The inserted part ends at the caret (typing and pasting leave it there) and starts where
     // the old and the new text part; without that fit (a drop, say) it is what lies between the
-    // longest common start and end. Only a to z change, so the text keeps its length and the
-    // caret its place.
-    void UpperCaseInsertedText(const QString& text) {
+    // longest common start and end.
+    std::pair<qsizetype, qsizetype> InsertedRange(const QString& text) const {
         const qsizetype caret = edit_->cursorPosition();
         qsizetype tail = text.size() - caret;
         if (tail < 0 || tail > before_.size() || !before_.endsWith(text.right(tail))) {
@@ -52,8 +75,15 @@ class HexEntryRule final : public QObject {
         const qsizetype headLimit = std::min(before_.size(), text.size()) - tail;
         qsizetype head = 0;
         while (head < headLimit && before_.at(head) == text.at(head)) ++head;
+        return {head, text.size() - tail};
+    }
+
+    // Only a to z change, so the text keeps its length and the caret its place.
+    void UpperCaseInsertedText(const QString& text) {
+        const qsizetype caret = edit_->cursorPosition();
+        const auto [head, end] = InsertedRange(text);
         QString upper = text;
-        for (qsizetype i = head; i < text.size() - tail; ++i) {
+        for (qsizetype i = head; i < end; ++i) {
             if (upper.at(i) >= u'a' && upper.at(i) <= u'z') upper[i] = upper.at(i).toUpper();
         }
         if (upper == text) return;
@@ -63,6 +93,7 @@ class HexEntryRule final : public QObject {
 
     QLineEdit* edit_;
     QString before_;
+    HexEntryRefusal refused_;
 };
 
 }  // namespace
@@ -80,7 +111,11 @@ void FilterHexKeystroke(QLineEdit* edit) {
 }
 
 void MakeHexEntryField(QLineEdit* edit) {
-    new HexEntryRule(edit);
+    new HexEntryRule(edit, {});
+}
+
+void MakeHexEntryField(QLineEdit* edit, HexEntryRefusal refused) {
+    new HexEntryRule(edit, std::move(refused));
 }
 
 }  // namespace tarsel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QChar;
 class QLineEdit;
 
 namespace tarsel {
@@ -14,5 +17,15 @@ void FilterHexKeystroke(QLineEdit* edit);
 // upper-case edit box, and every change by the user runs FilterHexKeystroke. Text the program
 // sets is neither filtered nor upper-cased.
 void MakeHexEntryField(QLineEdit* edit);
+
+// Told the first character a user's change tried to put in that is no hexadecimal digit.
+using HexEntryRefusal = std::function<void(QChar refused)>;
+
+// The same, refusing visibly: a change by the user (typed, pasted or dropped alike) that puts in
+// any character other than a hexadecimal digit, a blank, a tab or a line break is undone as a
+// whole and reported through refused, so a typed "G" is refused the same way as a pasted one
+// instead of vanishing unnoticed. Tabs and line breaks (a pasted line) separate bytes like
+// blanks.
+void MakeHexEntryField(QLineEdit* edit, HexEntryRefusal refused);
 
 }  // namespace tarsel

@@ -27,7 +27,8 @@ HexInput SplitHexInput(std::string_view text) {
     HexInput input;
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t space = text.find(' ', position);
+        // Tabs and line breaks (a pasted line ends in CR LF) part pieces like blanks.
+        const std::size_t space = text.find_first_of(" \t\r\n", position);
         const std::size_t end = space == std::string_view::npos ? text.size() : space;
         const std::string_view piece = text.substr(position, end - position);
         if (!IsBytePiece(piece)) {

@@ -20,10 +20,10 @@ struct HexInput {
     bool Refused() const { return refusedLength != 0; }
 };
 
-// Splits text (one character per byte) at spaces into pieces and turns each piece into a byte
-// with HexTextToByte; leading, trailing and repeated spaces separate nothing more. A piece of
-// three or more characters, or one holding anything but hexadecimal digits (a paste gets past the
-// field's keystroke filter), is reported instead of being read as 0x00 or as its digits alone,
+// Splits text (one character per byte) at spaces, tabs and line breaks into pieces and turns
+// each piece into a byte with HexTextToByte; leading, trailing and repeated separators separate
+// nothing more. A piece of three or more characters, or one holding anything but hexadecimal
+// digits (a paste gets past the field's keystroke filter), is reported instead of being read as 0x00 or as its digits alone,
 // so that a mistyped byte is never sent as one the user did not type.
 HexInput SplitHexInput(std::string_view text);
 
