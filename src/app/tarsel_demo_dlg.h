@@ -62,7 +62,12 @@ class CTarselDemoDlg : public QDialog {
     const DeviceHandle& GetDeviceHandle() const { return deviceHandle_; }
     bool IsReaderOpen() const { return deviceHandle_.IsOpen(); }
     // Only the connection operations change the reader, and only while the worker is stopped.
-    void SetDeviceHandle(DeviceHandle handle) { deviceHandle_ = std::move(handle); }
+    // Another reader is another connection: nothing held for the one before is shown for it.
+    void SetDeviceHandle(DeviceHandle handle) {
+        DropHeldFrames();
+        ++connection_;
+        deviceHandle_ = std::move(handle);
+    }
     // The reader types to look for, in order (hid1, hid2).
     const std::vector<DeviceTypeEntry>& DeviceTypes() const { return deviceTypes_; }
 

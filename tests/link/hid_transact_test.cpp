@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 #include "link/activity_log.h"
@@ -397,6 +398,34 @@ TEST_F(HidTransactTest, DataFramesAloneNeverCompleteACommand) {
     EXPECT_THAT(small, Each(0xEE));
     EXPECT_THAT(sunk, ElementsAreArray({kSwipe}));
     EXPECT_THAT(TodaysLog(), Not(HasSubstr("RX")));
+}
+
+TEST_F(HidTransactTest, AStreamOfDataFramesDoesNotLengthenTheReplyWait) {
+    // The reader never answers but sends one touch after another, each as soon as the one before
+    // was read: far more than the command's time-out lets it meet.
+    auto port = MakePort(kShortReports);
+    constexpr int kTouchesSent = 200;
+    for (int i = 0; i < kTouchesSent; ++i) {
+        for (const Bytes& report : InShortReports(kTouch)) port->QueueReply(report);
+    }
+    int sunk = 0;
+    const link::DataFrameSinkScope sink([&](std::span<const std::uint8_t>) { ++sunk; });
+    constexpr std::uint32_t kTimeoutMs = 300;
+    Bytes small(30, 0xEE);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HidTransact(handle, kSetSpeed, small, replyLength, kTimeoutMs), RESULT_FAILED);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    // Each report read takes at least the 50 ms pause, so a wait bounded by the time-out meets
+    // a handful of touches; a wait that each touch started anew met 65 before it gave up (13 s
+    // measured with this time-out and swipes of thirteen reports).
+    EXPECT_LT(sunk, 64);
+    EXPECT_THAT(small, Each(0xEE));
+    // The figure, for the record; not asserted on a loaded machine.
+    RecordProperty("reply_wait_over_timeout",
+                   std::to_string(static_cast<double>(took.count()) / kTimeoutMs));
+    std::cout << "reply wait with a stream of touches: " << took.count() << " ms for a "
+              << kTimeoutMs << " ms time-out, " << sunk << " touches passed on\n";
 }
 
 TEST_F(HidTransactTest, InnermostSinkTakesTheFrames) {
