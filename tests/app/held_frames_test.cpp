@@ -64,6 +64,16 @@ class HeldFrameTest : public MainWindowTest, public ::testing::WithParamInterfac
         return log_;
     }
     void Click(const char* id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
+    // Control IDs are unique within one page only.
+    QWidget* On(CPage* page, const char* id) const {
+        return FindControl(page, QString::fromLatin1(id));
+    }
+    void ClickOn(CPage* page, const char* id) {
+        QWidget* button = On(page, id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void ClickMsr(const char* id) { ClickOn(window_->MsrSettingsPage(), id); }
     // Waits until the device notifications have been acted on and cond holds.
     bool Settled(const std::function<bool()>& cond) {
         return QTest::qWaitFor([&] { return !window_->DeviceChangePending() && cond(); }, kWaitMs);
@@ -85,7 +95,7 @@ TEST_P(HeldFrameTest, ShownOnceForItsOwnConnectionOrDroppedWithALogEntry) {
     const HeldCase& c = GetParam();
     ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
     // The MSR page's controls hold the reader's settings, so that apply-all has valid ones.
-    Click("1047");
+    ClickMsr("1047");
     ASSERT_TRUE(dialogs_->Calls().empty());
 
     // On the console tab nothing listens: the swipe waits on the reader.
@@ -96,19 +106,19 @@ TEST_P(HeldFrameTest, ShownOnceForItsOwnConnectionOrDroppedWithALogEntry) {
     switch (c.section) {
         case Section::PageButton:
             Tabs()->setCurrentIndex(kTabMsrSettings);
-            Click("1004");
+            ClickMsr("1004");
             break;
         case Section::ApplyAll:
             Tabs()->setCurrentIndex(kTabMsrSettings);
-            Click("1143");
+            ClickMsr("1143");
             break;
         case Section::KeyboardReadBack:
             Tabs()->setCurrentIndex(kTabKeyboardTest);
             break;
         case Section::ConsoleSend: {
-            auto* input = static_cast<QLineEdit*>(Control("1069"));
+            auto* input = static_cast<QLineEdit*>(On(window_->ConsolePage(), "1069"));
             input->setText(QStringLiteral("00 01 50"));
-            Click("1070");
+            ClickOn(window_->ConsolePage(), "1070");
             break;
         }
     }
@@ -120,12 +130,12 @@ TEST_P(HeldFrameTest, ShownOnceForItsOwnConnectionOrDroppedWithALogEntry) {
     switch (c.next) {
         case Next::WorkerRestarts:
             Tabs()->setCurrentIndex(kTabMsrSettings);
-            Click("1004");
+            ClickMsr("1004");
             break;
         case Next::TabChange:
             Tabs()->setCurrentIndex(kTabSwipeTest);
             Tabs()->setCurrentIndex(kTabMsrSettings);
-            Click("1004");
+            ClickMsr("1004");
             break;
         case Next::Disconnect:
             Click("1003");
@@ -148,7 +158,7 @@ TEST_P(HeldFrameTest, ShownOnceForItsOwnConnectionOrDroppedWithALogEntry) {
     }
     // Whatever came before, the worker now runs for the connection in hand.
     Tabs()->setCurrentIndex(kTabMsrSettings);
-    Click("1004");
+    ClickMsr("1004");
     LetTheWorkerRead();
     EXPECT_TRUE(dialogs_->Calls().empty());
 
@@ -165,7 +175,7 @@ TEST_P(HeldFrameTest, ShownOnceForItsOwnConnectionOrDroppedWithALogEntry) {
             break;
         case Fate::InTheTraceOnly:
             EXPECT_EQ(SwipePage()->swipes.size(), 0u);
-            EXPECT_THAT(static_cast<QTextEdit*>(Control("1071"))->toPlainText().toStdString(),
+            EXPECT_THAT(static_cast<QTextEdit*>(On(window_->ConsolePage(), "1071"))->toPlainText().toStdString(),
                         HasSubstr(kSwipeBytesInTrace));
             break;
     }

@@ -84,7 +84,8 @@ TEST(SplitHexInputTest, APieceWithACharacterThatIsNoHexDigitIsRefusedNotSent) {
         {"Z", 0, 1},      // would go out as 00
         {"0A 1g", 3, 2},
         {"01 -2 03", 3, 2},
-        {"0A\t0B", 0, 5},
+        // A tab parts pieces like a blank (a pasted table), so the refused piece is the second.
+        {"0A\t0G", 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,6 +147,7 @@ TEST_F(ConsoleTest, TypedBytesGoOutAsTheyAreAndTheTraceGainsATxLine) {
         {"runs of spaces", "   0A    0B  AA   ", expected, "TX: 0A 0B AA \n"},
         {"a single digit", "A", {0x00, 0x0A, 0, 0, 0, 0, 0, 0, 0}, "TX: 0A \n"},
     };
+    const std::string noReply = "(no reply: the reader sent nothing within 1 s)";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Trace()->clear();
@@ -154,9 +156,10 @@ TEST_F(ConsoleTest, TypedBytesGoOutAsTheyAreAndTheTraceGainsATxLine) {
         const auto written = scripted_->Written();
         ASSERT_EQ(written.size(), before + 1);
         EXPECT_THAT(written.back(), ElementsAreArray(c.report));
-        // A reader that answers nothing: success all the same, and no "RX: " line.
-        EXPECT_EQ(TraceText(), c.line);
-        EXPECT_EQ(Status(), "Receive hid data  successfully!!!");
+        // A reader that answers nothing: success all the same, no "RX: " line, and both the
+        // status line and the trace say that no reply came.
+        EXPECT_EQ(TraceText(), c.line + noReply + "\n");
+        EXPECT_EQ(Status(), "Receive hid data  successfully!!! " + noReply);
         EXPECT_EQ(StatusColour(), kSuccessColour);
     }
     EXPECT_TRUE(dialogs_->Calls().empty());
@@ -169,7 +172,7 @@ TEST_F(ConsoleTest, TypedBytesGoOutAsTheyAreAndTheTraceGainsATxLine) {
     EXPECT_EQ(Input()->text().toStdString(), "0A 0B AA");
     Trace()->clear();
     Click("1070");
-    EXPECT_EQ(TraceText(), "TX: 0A 0B AA \n");
+    EXPECT_EQ(TraceText(), "TX: 0A 0B AA \n" + noReply + "\n");
 }
 
 TEST_F(ConsoleTest, TheSendTextIsOnScreenWhileTheReceiveWaits) {
@@ -386,15 +389,15 @@ TEST_F(ConsoleTest, TabsAndLineBreaksInAPasteSeparateBytes) {
 
 TEST_F(ConsoleTest, APastedTextThatIsNotHexIsRefusedAndNothingIsSent) {
     UseScriptedReader(kShortReports);
-    QGuiApplication::clipboard()->setText(QStringLiteral("G1 02"));
+    // Hex digits only, so the field takes the paste; three of them are still no byte.
+    QGuiApplication::clipboard()->setText(QStringLiteral("123 02"));
     Input()->clear();
     Input()->setFocus();
     Input()->paste();
-    // The keystroke filter looks at the last character only, so the paste stays whole.
-    ASSERT_EQ(Input()->text().toStdString(), "G1 02");
+    ASSERT_EQ(Input()->text().toStdString(), "123 02");
     Click("1070");
     ASSERT_EQ(dialogs_->Calls().size(), 1u);
-    EXPECT_TRUE(dialogs_->Calls()[0].text.startsWith("\"G1\" is not a byte"));
+    EXPECT_TRUE(dialogs_->Calls()[0].text.startsWith("\"123\" is not a byte"));
     EXPECT_TRUE(scripted_->Written().empty());
     EXPECT_TRUE(Trace()->toPlainText().isEmpty());
 }
@@ -654,7 +657,7 @@ TEST_F(ConsoleTest, ASendIsRefusedWhileAWorkerThatMissedItsStopStillReads) {
     UseScriptedReader(kShortReports);
     Send("00 01 50");
     EXPECT_EQ(scripted_->Written().size(), 1u);
-    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n");
+    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n(no reply: the reader sent nothing within 1 s)\n");
 }
 
 // Against the virtual reader, in real time (a second of silence ends the receive).
