@@ -92,19 +92,30 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
     // cut or overrunning the buffer. Data frames are read whole whatever their size: they are
     // not the reply, and the wait goes on for it.
     const std::size_t capacity = std::min(reply.size(), link::kReassemblyBufferSize);
+    // After a data frame, what already waits behind it is taken at once: a reader that sends
+    // faster than one frame per pause would otherwise bury the reply ever deeper.
+    bool afterDataFrame = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             replyDeadline - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds{0}) return RESULT_FAILED;
-        // Only the wait for a frame's first report is cut to the time left: a frame that has
-        // begun is read whole, so its rest is never taken for the start of another.
-        const link::FrameRead read = link::ReadFrameWithin(
-            port, caps.inputReportLength, std::min(left, timeout), timeout,
-            link::kReassemblyBufferSize);
+        link::FrameRead read;
+        if (afterDataFrame) {
+            read = link::ReadWaitingFrame(port, caps.inputReportLength, timeout,
+                                          link::kReassemblyBufferSize);
+            afterDataFrame = false;
+            if (read.outcome == link::FrameOutcome::TimedOut && read.announcedLength == 0) continue;
+        } else {
+            // Only the wait for a frame's first report is cut to the time left: a frame that
+            // has begun is read whole, so its rest is never taken for the start of another.
+            read = link::ReadFrameWithin(port, caps.inputReportLength, std::min(left, timeout),
+                                         timeout, link::kReassemblyBufferSize);
+        }
         const bool complete = read.outcome == link::FrameOutcome::Complete;
         const bool tooLong = read.outcome == link::FrameOutcome::TooLong;
         if ((complete || tooLong) && link::HasDataFrameCode(read.frame)) {
             HandOver(read, true);
+            afterDataFrame = true;
             continue;
         }
         if (tooLong || (complete && read.frame.size() > capacity)) {
