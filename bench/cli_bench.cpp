@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,22 +29,27 @@ struct Exchange {
     std::size_t replyBytes;
 };
 
-// The frames of one apply, whole (length field included): the reader's MSR and iButton
+// The frames of one apply --force, whole (length field included): the reader's MSR and iButton
 // settings read, both blocks sent with the apply-all commands, both read back.
-constexpr Exchange kApplyExchanges[] = {
+constexpr Exchange kForcedApplyExchanges[] = {
     {3, 26}, {3, 58},  // what the reader holds (its device ID stays its own)
     {25, 4}, {57, 4},  // MSR apply-all, iButton apply-all
     {3, 26}, {3, 58},  // the read-back
+};
+// An apply that finds the reader holding the profile already: the first two only.
+constexpr Exchange kSkippingApplyExchanges[] = {
+    {3, 26}, {3, 58},
 };
 
 std::size_t Reports(std::size_t bytes) {
     return std::max<std::size_t>(1, (bytes + kPayload - 1) / kPayload);
 }
 
-// The pause after every output report and before every input report of a reply.
-std::chrono::duration<double, std::milli> MinimumApply() {
+// The pause after every output report and before every input report of each reply: the least
+// time the exchanges can take.
+std::chrono::duration<double, std::milli> Minimum(std::span<const Exchange> exchanges) {
     std::chrono::duration<double, std::milli> total{0};
-    for (const Exchange& exchange : kApplyExchanges) {
+    for (const Exchange& exchange : exchanges) {
         total += link::kPauseAfterWrite * static_cast<int>(Reports(exchange.requestBytes)) +
                  link::kPauseBeforeRead * static_cast<int>(Reports(exchange.replyBytes));
     }
@@ -88,18 +94,26 @@ void PrintCliFigures() {
         std::fprintf(stderr, "tarselctl --simulate read failed\n");
         return;
     }
-    std::vector<double> ratios;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        if (RunTarselctl({"--simulate", "apply", profile}, directory.string()) != 0) {
-            std::fprintf(stderr, "tarselctl --simulate apply failed\n");
-            return;
+    // A run cannot be faster than its exchanges' pauses: a figure below 1 means the benchmark
+    // timed something other than what it names.
+    const auto figure = [&](const char* name, std::vector<std::string> args, std::span<const Exchange> exchanges) {
+        std::vector<double> ratios;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            if (RunTarselctl(args, directory.string()) != 0) {
+                std::fprintf(stderr, "%s: tarselctl failed\n", name);
+                return;
+            }
+            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+            ratios.push_back(elapsed / Minimum(exchanges));
         }
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        ratios.push_back(elapsed / MinimumApply());
-    }
-    std::nth_element(ratios.begin(), ratios.begin() + kRuns / 2, ratios.end());
-    std::printf("cli_apply_over_min: %.4f\n", ratios[kRuns / 2]);
+        std::nth_element(ratios.begin(), ratios.begin() + kRuns / 2, ratios.end());
+        const double median = ratios[kRuns / 2];
+        std::printf("%s: %.4f\n", name, median);
+        if (median < 1.0) std::fprintf(stderr, "%s: below 1, a fault of the benchmark\n", name);
+    };
+    figure("cli_apply_over_min", {"--simulate", "apply", "--force", profile}, kForcedApplyExchanges);
+    figure("cli_apply_skip_over_min", {"--simulate", "apply", profile}, kSkippingApplyExchanges);
 }
 
 }  // namespace tarsel::bench

@@ -6,6 +6,7 @@
 #include "exchange_bench.h"
 #include "keyboard_bench.h"
 #include "listen_worker_bench.h"
+#include "status_bench.h"
 #include "swipe_dispatch_bench.h"
 #include "link/activity_log.h"
 
@@ -24,6 +25,8 @@ int main() {
     tarsel::bench::PrintKeyboardFigures();
     std::fflush(stdout);
     tarsel::bench::PrintCliFigures();
+    std::fflush(stdout);
+    tarsel::bench::PrintStatusFigures();
     std::fflush(stdout);
     return 0;
 }

@@ -20,14 +20,15 @@ using MachineHidHost = tarsel::WindowsHidHost;
 using MachineHidHost = tarsel::LinuxHidHost;
 #endif
 #include "sim/panel/virtual_reader_window.h"
+#include "readers/reader_models.h"
 #include "sim/sim_hid_host.h"
 
 namespace {
 
-// The virtual reader presents itself as the first of the two known reader types.
+// The virtual reader presents itself as one of the known reader models, so it is found as one.
 constexpr const char* kVirtualReaderPath = "virtual:reader-1";
-constexpr std::uint16_t kVirtualReaderVendorId = 0x5131;
-constexpr std::uint16_t kVirtualReaderProductId = 0x2007;
+constexpr std::uint16_t kVirtualReaderVendorId = tarsel::kVirtualReaderModel.vendorId;
+constexpr std::uint16_t kVirtualReaderProductId = tarsel::kVirtualReaderModel.productId;
 
 // Exit statuses before any window: no display to show one on, and a command line not understood.
 constexpr int kExitNoDisplay = 1;

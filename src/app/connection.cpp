@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "app/blocking_exchange.h"
@@ -15,6 +16,7 @@
 #include "link/hid_enum.h"
 #include "link/hid_host_registry.h"
 #include "protocol/identification.h"
+#include "readers/reader_models.h"
 
 namespace tarsel {
 
@@ -22,18 +24,15 @@ namespace texts = connection_texts;
 
 namespace {
 
-// The IDs a notification names a known reader type by, in the order they are checked.
-struct KnownReaderName {
-    const char* productId;
-    const char* vendorId;
-};
-constexpr std::array<KnownReaderName, 2> kKnownReaderNames = {{
-    {"PID_572B", "VID_0483"},
-    {"PID_2007", "VID_5131"},
-}};
+// How a notification names a reader model's IDs: "VID_" or "PID_", four upper-case hex digits.
+std::string IdName(const char* prefix, std::uint16_t id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s_%04X", prefix, static_cast<unsigned>(id));
+    return name;
+}
 
-const char* PickFormat(const BilingualText& format, UiLanguage language) {
-    return IsEnglish(language) ? format.english : format.chinese;
+const char* PickFormat(const LocalizedText& format, UiLanguage language) {
+    return format.In(language);
 }
 
 bool IsOfType(const HidAttributes& attributes, std::span<const DeviceTypeEntry> types) {
@@ -48,9 +47,9 @@ std::vector<DeviceAction> DeviceChangeActions(DeviceEventKind kind, std::string_
     const DeviceAction action =
         kind == DeviceEventKind::Arrival ? DeviceAction::Connect : DeviceAction::Disconnect;
     std::vector<DeviceAction> actions;
-    for (const KnownReaderName& reader : kKnownReaderNames) {
-        if (name.find(reader.productId) != std::string_view::npos &&
-            name.find(reader.vendorId) != std::string_view::npos) {
+    for (const ReaderModel& model : kReaderModels) {
+        if (name.find(IdName("PID", model.productId)) != std::string_view::npos &&
+            name.find(IdName("VID", model.vendorId)) != std::string_view::npos) {
             actions.push_back(action);
         }
     }

@@ -31,8 +31,8 @@ inline constexpr std::uint32_t kConnectDeviceIdTimeoutMs = 2000;
 enum class DeviceAction { Connect, Disconnect };
 
 // What a device notification asks for: an arrival or removal whose name holds the IDs of a
-// known reader type ("PID_572B" and "VID_0483", then "PID_2007" and "VID_5131"; case-sensitive,
-// anywhere in the name) gives one action per matching type, in that order.
+// known reader model ("VID_" and "PID_", each with four upper-case hex digits; case-sensitive,
+// anywhere in the name) gives one action per matching model.
 std::vector<DeviceAction> DeviceChangeActions(DeviceEventKind kind, std::string_view name);
 
 // Nodes of these reader types that are present but that this user may not open.

@@ -1,10 +1,12 @@
 #include "app/controls.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
@@ -37,6 +39,22 @@ QWidget* FindBelow(const QObject* parent, const QString& id) {
 
 void MarkControlScope(QWidget* widget) {
     widget->setProperty(kControlScopeProperty, true);
+}
+
+QPushButton* CommandButton(QWidget* parent, const char* id) {
+    auto* button = NamedControl(new QPushButton(parent), id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void SelectQuietly(QComboBox* list, int index) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+void CheckQuietly(QCheckBox* check, bool checked) {
+    const QSignalBlocker quiet(check);
+    check->setChecked(checked);
 }
 
 QWidget* FindControl(const QWidget* scope, const QString& id) {
@@ -88,13 +106,13 @@ int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiL
     return applied;
 }
 
-void RefillComboBox(QComboBox* box, std::span<const BilingualText> items, UiLanguage language) {
+void RefillComboBox(QComboBox* box, std::span<const LocalizedText> items, UiLanguage language) {
     // A refill is the program's doing: the list's handlers must not see the selection wander
     // through -1 and 0 on the way.
     const QSignalBlocker quiet(box);
     const int selected = box->currentIndex();
     box->clear();
-    for (const BilingualText& item : items) box->addItem(Pick(item, language));
+    for (const LocalizedText& item : items) box->addItem(Pick(item, language));
     if (box->count() > 0) box->setCurrentIndex(selected == -1 ? 0 : selected);
 }
 

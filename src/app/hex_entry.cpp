@@ -2,7 +2,11 @@
 
 #include <QLineEdit>
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include "app/inserted_text.h"
+#include "protocol/hex_text.h"
 
 namespace tarsel {
 namespace {
@@ -45,45 +49,25 @@ class HexEntryRule final : public QObject {
 
     // Undoes a change that put in anything but accepted input, and says which character it was.
     bool RefuseInsertedText(const QString& text) {
-        const auto [head, end] = InsertedRange(text);
-        for (qsizetype i = head; i < end; ++i) {
+        const InsertedText inserted = FindInsertedText(before_, text, edit_->cursorPosition());
+        for (qsizetype i = inserted.head; i < text.size() - inserted.tail; ++i) {
             if (IsAcceptedInput(text.at(i))) continue;
             const QChar refused = text.at(i);
             const QString before = before_;
             edit_->setText(before);
-            edit_->setCursorPosition(static_cast<int>(std::min(head, before.size())));
+            edit_->setCursorPosition(static_cast<int>(std::min(inserted.head, before.size())));
             refused_(refused);
             return true;
         }
         return false;
     }
 
-    // The inserted part ends at the caret (typing and pasting leave it there) and starts where
-    // the old and the new text part; without that fit (a drop, say) it is what lies between the
-    // longest common start and end.
-    std::pair<qsizetype, qsizetype> InsertedRange(const QString& text) const {
-        const qsizetype caret = edit_->cursorPosition();
-        qsizetype tail = text.size() - caret;
-        if (tail < 0 || tail > before_.size() || !before_.endsWith(text.right(tail))) {
-            tail = 0;
-            const qsizetype shorter = std::min(before_.size(), text.size());
-            while (tail < shorter &&
-                   before_.at(before_.size() - 1 - tail) == text.at(text.size() - 1 - tail)) {
-                ++tail;
-            }
-        }
-        const qsizetype headLimit = std::min(before_.size(), text.size()) - tail;
-        qsizetype head = 0;
-        while (head < headLimit && before_.at(head) == text.at(head)) ++head;
-        return {head, text.size() - tail};
-    }
-
     // Only a to z change, so the text keeps its length and the caret its place.
     void UpperCaseInsertedText(const QString& text) {
         const qsizetype caret = edit_->cursorPosition();
-        const auto [head, end] = InsertedRange(text);
+        const InsertedText inserted = FindInsertedText(before_, text, caret);
         QString upper = text;
-        for (qsizetype i = head; i < end; ++i) {
+        for (qsizetype i = inserted.head; i < text.size() - inserted.tail; ++i) {
             if (upper.at(i) >= u'a' && upper.at(i) <= u'z') upper[i] = upper.at(i).toUpper();
         }
         if (upper == text) return;
@@ -116,6 +100,12 @@ void MakeHexEntryField(QLineEdit* edit) {
 
 void MakeHexEntryField(QLineEdit* edit, HexEntryRefusal refused) {
     new HexEntryRule(edit, std::move(refused));
+}
+
+std::uint8_t HexFieldToByte(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    return HexTextToByte(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace tarsel

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class QChar;
 class QLineEdit;
+class QString;
 
 namespace tarsel {
 
@@ -27,5 +29,9 @@ using HexEntryRefusal = std::function<void(QChar refused)>;
 // instead of vanishing unnoticed. Tabs and line breaks (a pasted line) separate bytes like
 // blanks.
 void MakeHexEntryField(QLineEdit* edit, HexEntryRefusal refused);
+
+// The byte an entry field's text stands for, as HexTextToByte reads it (one or two digits; a
+// character outside Latin-1 becomes '?', which counts 0).
+std::uint8_t HexFieldToByte(const QString& text);
 
 }  // namespace tarsel

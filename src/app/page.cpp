@@ -26,10 +26,6 @@ bool CPage::CollectProfileBlock(Profile& /*profile*/) {
     return true;
 }
 
-std::optional<ProfileError> CPage::CheckProfileBlock(const Profile& /*profile*/) const {
-    return std::nullopt;
-}
-
 void CPage::ShowProfileBlock(const Profile& /*profile*/) {}
 
 void CPage::BringToFront() {

@@ -43,9 +43,6 @@ class CPage : public QWidget {
     // Puts the block the controls make into profile. When they make none, says why as the page's
     // own apply-all would (with the page brought to the front) and returns false.
     virtual bool CollectProfileBlock(Profile& profile);
-    // Why the controls cannot show the page's block of profile exactly, that is, why an apply-all
-    // after ShowProfileBlock would send something else; nullopt when they can. Changes nothing.
-    virtual std::optional<ProfileError> CheckProfileBlock(const Profile& profile) const;
     // Shows the page's block of profile in the controls, sending nothing to the reader.
     virtual void ShowProfileBlock(const Profile& profile);
 

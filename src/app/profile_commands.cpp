@@ -9,6 +9,7 @@
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 #include "profile/profile.h"
+#include "profile/shown_on_page.h"
 
 namespace tarsel {
 
@@ -52,8 +53,9 @@ QString ShownFileName(const QString& path) {
     return name.left(kShownNameEnds) + u'…' + name.right(kShownNameEnds);
 }
 
-QString ErrorText(const ProfileError& error) {
-    return QString::fromStdString(error.Text());
+// The field at fault and what is wrong with it, in the window's language.
+QString ErrorText(const ProfileError& error, UiLanguage language) {
+    return QString::fromStdString(error.Text(language));
 }
 
 }  // namespace
@@ -82,8 +84,8 @@ void CTarselDemoDlg::SaveProfile() {
         const QString text =
             error.field.empty()
                 ? Pick(texts::kProfileWriteFailed, uiLanguage_)
-                      .arg(QDir::toNativeSeparators(path), ErrorText(error))
-                : Pick(texts::kProfileBlocksRefused, uiLanguage_).arg(ErrorText(error));
+                      .arg(QDir::toNativeSeparators(path), ErrorText(error, uiLanguage_))
+                : Pick(texts::kProfileBlocksRefused, uiLanguage_).arg(ErrorText(error, uiLanguage_));
         dialogs_->ShowMessageBox(this, text, Pick(texts::kErrorCaption, uiLanguage_),
                                  MessageIcon::Error, MessageButtons::Ok);
         ShowFailure(Pick(texts::kProfileNotSaved, uiLanguage_));
@@ -109,18 +111,16 @@ void CTarselDemoDlg::LoadProfile() {
 
     const ProfileLoad load = ReadProfileFile(LocalPath(path));
     if (!load.profile) {
-        const BilingualText& message =
+        const LocalizedText& message =
             load.error.field.empty() ? texts::kProfileReadFailed : texts::kProfileFieldBad;
-        refuse(Pick(message, uiLanguage_).arg(shownPath, ErrorText(load.error)));
+        refuse(Pick(message, uiLanguage_).arg(shownPath, ErrorText(load.error, uiLanguage_)));
         return;
     }
-    // All or nothing: every page is asked before any control changes, so that a profile the
+    // All or nothing: both blocks are checked before any control changes, so that a profile the
     // pages cannot show leaves them as the user had them.
-    for (int tab = 0; tab < kPageCount; ++tab) {
-        if (const auto error = PageOfTab(tab)->CheckProfileBlock(*load.profile)) {
-            refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error)));
-            return;
-        }
+    if (const auto error = CheckShownOnPages(*load.profile)) {
+        refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error, uiLanguage_)));
+        return;
     }
     for (int tab = 0; tab < kPageCount; ++tab) PageOfTab(tab)->ShowProfileBlock(*load.profile);
     lastProfilePath_ = path;

@@ -24,18 +24,13 @@
 #include "app/controls.h"
 #include "app/main_window_texts.h"
 #include "protocol/msr_commands.h"
+#include "readers/reader_models.h"
 
 namespace tarsel {
 
 namespace texts = main_window_texts;
 
 namespace {
-
-// The reader types the tool knows, in the order the connect button tries them.
-const std::array<DeviceTypeEntry, 2> kKnownDeviceTypes = {{
-    {"hid1", 0x2007, 0x5131},
-    {"hid2", 0x572B, 0x0483},
-}};
 
 // The hidden vendor and product ID fields take four hex digits each.
 constexpr int kIdFieldLength = 4;
@@ -53,12 +48,6 @@ QString TemplateText(const char* id) {
         if (QLatin1String(controlId) == QLatin1String(id)) return QString::fromUtf8(text);
     }
     return QString();
-}
-
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
 }
 
 }  // namespace
@@ -199,7 +188,7 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     hardwareIdLabel_->ChangeFontWeight(kBoldWeight);
     hardwareIdLabel_->ChangeTextColour(kBlackColour);
 
-    if (IsEnglish(uiLanguage_)) {
+    if (uiLanguage_ == UiLanguage::English) {
         englishRadio_->setChecked(true);
         ApplyEnglishTexts();
     } else {
@@ -211,7 +200,10 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     vendorIdEdit_->setMaxLength(kIdFieldLength);
     productIdEdit_->setMaxLength(kIdFieldLength);
 
-    deviceTypes_.assign(kKnownDeviceTypes.begin(), kKnownDeviceTypes.end());
+    // The reader models the tool knows, in the order the connect button tries them.
+    for (const ReaderModel& model : kReaderModels) {
+        deviceTypes_.push_back({std::string(model.name), model.productId, model.vendorId});
+    }
 
     // Wired last, so that building the tabs above runs no page switch.
     WireLanguageRadio(chineseRadio_, &CTarselDemoDlg::ApplyChineseTexts);
@@ -242,11 +234,11 @@ void CTarselDemoDlg::WireLanguageRadio(QRadioButton* radio, void (CTarselDemoDlg
 }
 
 void CTarselDemoDlg::ApplyChineseTexts() {
-    ApplyTexts(kUiChinese);
+    ApplyTexts(UiLanguage::Chinese);
 }
 
 void CTarselDemoDlg::ApplyEnglishTexts() {
-    ApplyTexts(kUiEnglish);
+    ApplyTexts(UiLanguage::English);
 }
 
 void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
@@ -293,18 +285,18 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
 
 void CTarselDemoDlg::SwitchQtTranslation(UiLanguage language) {
     // Qt's own texts (message box buttons, the file dialog) follow the language through Qt's
-    // Chinese catalogue.
-    if (IsEnglish(language)) {
-        if (qtTranslator_ == nullptr) return;
+    // catalogue for it.
+    const QString catalogue = QString::fromUtf8(texts::kQtCatalogue.In(language));
+    if (catalogue == qtCatalogue_) return;
+    if (qtTranslator_ != nullptr) {
         QCoreApplication::removeTranslator(qtTranslator_);
         delete qtTranslator_;
         qtTranslator_ = nullptr;
-        return;
     }
-    if (qtTranslator_ != nullptr) return;
+    qtCatalogue_ = catalogue;
+    if (catalogue.isEmpty()) return;
     auto translator = std::make_unique<QTranslator>(this);
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(catalogue, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return;  // without the catalogue Qt's texts simply stay in English
     }
     QCoreApplication::installTranslator(translator.get());
@@ -333,8 +325,8 @@ void CTarselDemoDlg::ReportFailureWithBox(const QString& text) {
     ShowFailure(text);
 }
 
-void CTarselDemoDlg::ReportOutcome(Result result, const BilingualText& success,
-                                   const BilingualText& failure, FailureReport how) {
+void CTarselDemoDlg::ReportOutcome(Result result, const LocalizedText& success,
+                                   const LocalizedText& failure, FailureReport how) {
     if (result == RESULT_OK) {
         ShowSuccess(Pick(success, uiLanguage_));
     } else if (how == FailureReport::BoxThenStatusLine) {
@@ -357,7 +349,7 @@ QString CTarselDemoDlg::Title() const {
 }
 
 QString CTarselDemoDlg::ConnectionStateTitle() const {
-    const BilingualText& prefix =
+    const LocalizedText& prefix =
         IsReaderOpen() ? texts::kTitleConnected : texts::kTitleNotConnected;
     return Pick(prefix, uiLanguage_) + QString::fromUtf8(texts::kVersionText);
 }

@@ -107,7 +107,7 @@ class CTarselDemoDlg : public QDialog {
     // The outcome of a page command: RESULT_OK paints the status line blue with the success
     // text, anything else reports the failure text as how says. Call it inside the command
     // section (RunWithWorkerStopped), so any box is shown while the worker is stopped.
-    void ReportOutcome(Result result, const BilingualText& success, const BilingualText& failure,
+    void ReportOutcome(Result result, const LocalizedText& success, const LocalizedText& failure,
                        FailureReport how);
     void SetHardwareIdText(const QString& text);
     // The device ID the reader gave when it was last opened (the hardware ID shown in 1204), or
@@ -198,10 +198,11 @@ class CTarselDemoDlg : public QDialog {
 
     // Declared before the worker, so the worker (which hands items to the pages) goes first.
     std::unique_ptr<Dialogs> dialogs_;
-    UiLanguage uiLanguage_ = kUiEnglish;
+    UiLanguage uiLanguage_ = UiLanguage::English;
     DeviceHandle deviceHandle_;
     std::vector<DeviceTypeEntry> deviceTypes_;
     QTranslator* qtTranslator_ = nullptr;
+    QString qtCatalogue_;  // the catalogue qtTranslator_ holds; empty: Qt's built-in texts
     bool languageAppliedByToggle_ = false;
 
     CLabel* statusLine_ = nullptr;

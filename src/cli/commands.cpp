@@ -16,8 +16,10 @@
 #include "link/hid_device.h"
 #include "link/link_constants.h"
 #include "link/raw_report_io.h"
+#include "platform/system.h"
 #include "profile/json_text.h"
 #include "protocol/data_reports.h"
+#include "protocol/hex_pieces.h"
 #include "protocol/ibutton_commands.h"
 #include "protocol/identification.h"
 #include "protocol/msr_commands.h"
@@ -36,6 +38,11 @@ constexpr std::chrono::milliseconds kShortestIdlePass{100};
 constexpr std::chrono::milliseconds kFailedPassRest{200};
 
 constexpr const char* kStandardOutputName = "standard output";
+constexpr const char* kOutputFailedText = "cannot be written";
+// Said whenever no reader is there, with the way to try the tool without one.
+constexpr const char* kNoReaderText =
+    "no reader found (plug one in; to try tarselctl without one, add --simulate for the virtual "
+    "reader)";
 
 // A reader's text up to its first zero byte.
 std::vector<std::uint8_t> ZeroTerminated(std::span<const std::uint8_t> buffer) {
@@ -56,14 +63,15 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     if (!session.device.empty()) {
         const Selection selection = SelectReader(*session.host, session.device);
         if (!selection.reader) {
-            status = selection.usageError ? session.Usage(selection.error) : session.Fail(session.device, selection.error);
+            status = selection.usageError ? session.Usage(selection.error)
+                                          : session.Fail(session.device, selection.error, selection.cause);
             return std::nullopt;
         }
         path = selection.reader->path;
     } else {
         const std::vector<PresentReader> readers = PresentReaders(*session.host);
         if (readers.empty()) {
-            status = session.Fail("", "no reader found");
+            status = session.Fail("", kNoReaderText, Cause::NoReader);
             return std::nullopt;
         }
         if (readers.size() > 1) {
@@ -78,19 +86,25 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     OpenError why = OpenError::None;
     DeviceHandle handle = HidOpenPath(path, &why);
     if (!handle) {
-        status = session.Fail(path, OpenErrorText(why));
+        status = session.Fail(path, OpenErrorText(why), OpenErrorCause(why));
         return std::nullopt;
     }
     return OpenedReader{path, handle};
 }
-
-namespace {
 
 std::string DeviceIdText(std::uint16_t id) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", id);
     return text;
 }
+
+std::optional<std::vector<std::uint8_t>> ReadVersionText(const DeviceHandle& handle) {
+    std::array<std::uint8_t, kReaderInfoBufferSize> text{};
+    if (CMD_GET_READER_INFO(handle, text) != RESULT_OK) return std::nullopt;
+    return ZeroTerminated(text);
+}
+
+namespace {
 
 // --- list --------------------------------------------------------------------------------------
 
@@ -100,6 +114,7 @@ struct ReaderInfo {
     std::vector<std::uint8_t> version;
     std::optional<std::uint16_t> deviceId;
     std::string error;  // empty when the reader answered
+    Cause cause = Cause::NoAnswer;
 };
 
 ReaderInfo Identify(const PresentReader& reader) {
@@ -108,19 +123,20 @@ ReaderInfo Identify(const PresentReader& reader) {
     DeviceHandle handle = HidOpenPath(reader.path, &why);
     if (!handle) {
         info.error = OpenErrorText(why);
+        info.cause = OpenErrorCause(why);
         return info;
     }
     info.caps = handle->Capabilities();
-    std::array<std::uint8_t, kReaderInfoBufferSize> text{};
     std::uint8_t high = 0;
     std::uint8_t low = 0;
-    if (CMD_GET_READER_INFO(handle, text) != RESULT_OK) {
+    const std::optional<std::vector<std::uint8_t>> version = ReadVersionText(handle);
+    if (!version) {
         info.error = "no answer to the version request";
     } else if (CMD_GET_DEVICE_ID(handle, &high, &low, kDeviceIdTimeoutMs) != RESULT_OK) {
-        info.version = ZeroTerminated(text);
+        info.version = *version;
         info.error = "no answer to the device-ID request";
     } else {
-        info.version = ZeroTerminated(text);
+        info.version = *version;
         info.deviceId = static_cast<std::uint16_t>(high << 8 | low);
     }
     handle.Close();
@@ -216,6 +232,8 @@ bool StillPresent(HidHost& host, const std::string& path) {
 
 // --- apply -------------------------------------------------------------------------------------
 
+}  // namespace
+
 const char* BlockStateWord(BlockState state) {
     switch (state) {
         case BlockState::NotSent: return "not-sent";
@@ -227,6 +245,8 @@ const char* BlockStateWord(BlockState state) {
     }
     return "unknown";
 }
+
+namespace {
 
 std::string BlockText(const char* name, const BlockOutcome& block, bool interrupted) {
     std::string text = std::string(name) + " settings ";
@@ -285,6 +305,26 @@ std::vector<BlockDifference> OfBlock(const std::vector<BlockDifference>& all, bo
     return some;
 }
 
+// Why an apply did not verify, as one word: the interrupt, the failure before anything was sent,
+// else the worse of the two blocks.
+Cause ApplyCause(const ApplyOutcome& outcome) {
+    if (outcome.interrupted) return Cause::Interrupted;
+    if (!outcome.failure.empty()) return outcome.failureCause;
+    const auto blockCause = [](BlockState state) {
+        switch (state) {
+            case BlockState::NotTaken: return Cause::Refused;
+            case BlockState::Unknown: return Cause::NoAnswer;
+            case BlockState::Differs:
+            case BlockState::TakenUnverified: return Cause::NotVerified;
+            case BlockState::NotSent:
+            case BlockState::Verified: break;
+        }
+        return Cause::NotVerified;
+    };
+    if (outcome.msr.state != BlockState::Verified) return blockCause(outcome.msr.state);
+    return blockCause(outcome.ibutton.state);
+}
+
 OrderedJson ApplyJson(const std::string& path, const ApplyOutcome& outcome) {
     OrderedJson line = OrderedJson::object();
     line["reader"] = path;
@@ -294,7 +334,11 @@ OrderedJson ApplyJson(const std::string& path, const ApplyOutcome& outcome) {
     std::vector<BlockDifference> differences = outcome.msr.differences;
     differences.insert(differences.end(), outcome.ibutton.differences.begin(), outcome.ibutton.differences.end());
     if (!differences.empty()) line["differences"] = DifferencesJson(differences);
-    if (!outcome.failure.empty()) line["error"] = outcome.failure;
+    if (!outcome.Verified()) {
+        line["cause"] = CauseWord(ApplyCause(outcome));
+        const std::string error = outcome.failure.empty() ? ApplyOutcomeText(outcome) : outcome.failure;
+        line["error"] = error;
+    }
     return line;
 }
 
@@ -314,11 +358,12 @@ int ReportApply(const Session& session, const std::string& path, const ApplyOutc
         return status;
     }
     if (!outcome.failure.empty()) {
-        session.Fail(path, outcome.failure);
+        session.Fail(path, outcome.failure, outcome.failureCause);
     } else if (outcome.NothingSent()) {
-        session.Fail(path, "interrupted; nothing was sent");
+        session.Fail(path, "interrupted; nothing was sent", Cause::Interrupted);
     } else {
-        session.Fail(path, (outcome.interrupted ? "interrupted: " : "") + ApplyOutcomeText(outcome));
+        session.Fail(path, (outcome.interrupted ? "interrupted: " : "") + ApplyOutcomeText(outcome),
+                     ApplyCause(outcome));
     }
     return status;
 }
@@ -347,14 +392,37 @@ std::string RestoreText(const char* name, RestoreState state) {
 
 }  // namespace
 
-int Session::Fail(const std::string& reader, const std::string& cause) const {
-    err << "tarselctl: " << (reader.empty() ? "" : reader + ": ") << cause << '\n';
+void Session::FailureJson(const std::string& reader, const std::string& error, Cause why) const {
+    OrderedJson line = OrderedJson::object();
+    line["reader"] = reader.empty() ? OrderedJson() : OrderedJson(reader);
+    line["outcome"] = why == Cause::Interrupted ? "interrupted" : "failed";
+    line["cause"] = CauseWord(why);
+    // Dumped with invalid UTF-8 replaced: an error may quote bytes of a file or a reader.
+    line["error"] = error;
+    out << line.dump(-1, ' ', false, OrderedJson::error_handler_t::replace) << '\n';
+    out.flush();
+}
+
+int Session::Fail(const std::string& reader, const std::string& cause, Cause why) const {
+    err << "tarselctl: " << OneLineText((reader.empty() ? "" : reader + ": ") + cause) << '\n';
+    if (json) FailureJson(reader, cause, why);
     return kExitFailure;
 }
 
 int Session::Usage(const std::string& what) const {
-    err << "tarselctl: " << what << " (see tarselctl --help)\n";
+    err << "tarselctl: " << OneLineText(what) << " (see tarselctl --help)\n";
+    if (json) FailureJson("", what, Cause::Usage);
     return kExitUsage;
+}
+
+int Session::BadProfile(const std::string& source, const std::string& error) const {
+    err << "tarselctl: " << OneLineText(source + ": " + error) << '\n';
+    if (json) FailureJson("", source + ": " + error, Cause::BadProfile);
+    return kExitUsage;
+}
+
+void Session::Note(const std::string& reader, const std::string& text) const {
+    err << "tarselctl: " << OneLineText(reader + ": note: " + text) << '\n';
 }
 
 int Session::InterruptedStatus() const {
@@ -440,21 +508,13 @@ ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted, co
     };
     if (stopped()) return outcome;
 
-    const MsrParamBlock& m = wanted.msr;
-    const bool msrReplied =
-        CMD_APPLY_ALL(handle, m.interfaceByte, m.t1StartSentinel, m.t1EndSentinel, m.t2StartSentinel,
-                      m.t2EndSentinel, m.t3StartSentinel, m.t3EndSentinel, m.trackMask, m.endChar, m.beepFlags,
-                      m.speedIndex, m.decodeMask, m.filterMode, m.filterBytes, m.deviceId,
-                      m.beepFrequency) == RESULT_OK;
+    const bool msrReplied = CMD_APPLY_ALL(handle, wanted.msr) == RESULT_OK;
     // The blocks are independent: one the reader refuses does not keep the other from it.
     bool ibuttonSent = false;
     bool ibuttonReplied = false;
     if (!stopped()) {
-        const IButtonParamBlock& i = wanted.ibutton;
         ibuttonSent = true;
-        ibuttonReplied = CMD_IBTN_APPLY_ALL(handle, i.ibtnModeByte, i.ibtnEnableByte, i.endChar, i.filterStart,
-                                            i.filterEnd, i.withdrawLength, i.withdrawText.data(), i.prefixLength,
-                                            i.suffixLength, i.prefixText.data(), i.suffixText.data()) == RESULT_OK;
+        ibuttonReplied = CMD_IBTN_APPLY_ALL(handle, wanted.ibutton) == RESULT_OK;
     }
 
     std::optional<std::vector<BlockDifference>> msrBack;
@@ -492,7 +552,7 @@ int ListReaders(const Session& session, bool json) {
     for (const PresentReader& reader : readers) {
         if (session.Interrupted()) break;
         const ReaderInfo info = Identify(reader);
-        if (!info.error.empty()) status = session.Fail(reader.path, info.error);
+        if (!info.error.empty()) status = session.Fail(reader.path, info.error, info.cause);
         if (json) {
             all.push_back(InfoJson(info));
             continue;
@@ -509,9 +569,20 @@ int ListReaders(const Session& session, bool json) {
                     << DeviceIdText(info.deviceId.value_or(0)) << '\n';
     }
     if (json) session.out << all.dump(2) << '\n';
-    if (readers.empty() && !json) session.err << "tarselctl: no reader found\n";
+    if (readers.empty() && !json) session.err << "tarselctl: " << kNoReaderText << '\n';
     if (session.Interrupted()) return session.InterruptedStatus();
     return status;
+}
+
+int ListReaderNames(const Session& session) {
+    // Found by enumeration alone: nothing is sent, so a silent reader costs no time-out.
+    for (const PresentReader& reader : PresentReaders(*session.host)) {
+        session.out << reader.path << '\n';
+        if (!reader.location.port.empty()) session.out << reader.location.port << '\n';
+        if (!reader.location.serial.empty()) session.out << reader.location.serial << '\n';
+    }
+    if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
+    return kExitOk;
 }
 
 int ReadProfile(const Session& session, const std::string& outputPath) {
@@ -523,22 +594,23 @@ int ReadProfile(const Session& session, const std::string& outputPath) {
     const std::optional<Profile> profile = ReadBlocks(reader->handle, cause, session.interrupt);
     reader->handle.Close();
     if (session.Interrupted()) {
-        session.Fail(reader->path, "interrupted; nothing was written");
+        session.Fail(reader->path, "interrupted; nothing was written", Cause::Interrupted);
         return session.InterruptedStatus();
     }
-    if (!profile) return session.Fail(reader->path, cause);
+    if (!profile) return session.Fail(reader->path, cause, Cause::NoAnswer);
     const ProfileDocument document = FormatProfile(*profile);
     if (!document.text) {
         return session.Fail(reader->path,
-                            "its settings cannot be written as a profile: " + document.error.Text());
+                            "its settings cannot be written as a profile: " + document.error.Text(),
+                            Cause::OutputFailed);
     }
     if (outputPath.empty() || outputPath == kStandardStream) {
         session.out << *document.text;
-        if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, "cannot be written");
+        if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
         return kExitOk;
     }
     ProfileError error;
-    if (!WriteProfileFile(outputPath, *profile, &error)) return session.Fail(outputPath, error.Text());
+    if (!WriteProfileFile(outputPath, *profile, &error)) return session.Fail(outputPath, error.Text(), Cause::OutputFailed);
     return kExitOk;
 }
 
@@ -575,11 +647,11 @@ int ApplyTo(const Session& session, const std::string& path, const DeviceHandle&
 int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options) {
     if (options.allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
     const ProfileLoad load = LoadProfile(session, profilePath);
-    if (!load.profile) {
-        session.err << "tarselctl: " << ProfileSource(profilePath) << ": " << load.error.Text() << '\n';
-        return kExitUsage;
+    if (session.Interrupted()) {
+        session.Fail("", "interrupted; nothing was sent", Cause::Interrupted);
+        return session.InterruptedStatus();
     }
-    if (session.Interrupted()) return session.InterruptedStatus();
+    if (!load.profile) return session.BadProfile(ProfileSource(profilePath), load.error.Text());
 
     if (!options.allReaders) {
         int status = kExitOk;
@@ -591,7 +663,7 @@ int ApplyProfile(const Session& session, const std::string& profilePath, const A
     }
 
     const std::vector<PresentReader> readers = PresentReaders(*session.host);
-    if (readers.empty()) return session.Fail("", "no reader found");
+    if (readers.empty()) return session.Fail("", kNoReaderText, Cause::NoReader);
     // A device ID tells readers apart; one ID on a whole batch would undo that.
     if (options.setDeviceId && readers.size() > 1) {
         return session.Usage("--set-device-id with --all would give all " + std::to_string(readers.size()) +
@@ -614,6 +686,7 @@ int ApplyProfile(const Session& session, const std::string& profilePath, const A
             } else {
                 ApplyOutcome outcome;
                 outcome.failure = OpenErrorText(why);
+                outcome.failureCause = OpenErrorCause(why);
                 outcomeStatus = ReportApply(session, reader.path, outcome);
             }
         }
@@ -650,23 +723,29 @@ int RestoreDefaults(const Session& session) {
     } else if (restored) {
         session.out << reader->path << ": factory settings restored\n";
     } else if (msr == RestoreState::NotSent) {
-        session.Fail(reader->path, "interrupted; nothing was sent");
+        session.Fail(reader->path, "interrupted; nothing was sent", Cause::Interrupted);
     } else {
-        session.Fail(reader->path, (interrupted ? "interrupted: " : "") + RestoreText("MSR", msr) + "; " +
-                                       RestoreText("iButton", ibutton));
+        session.Fail(reader->path,
+                     (interrupted ? "interrupted: " : "") + RestoreText("MSR", msr) + "; " +
+                         RestoreText("iButton", ibutton),
+                     interrupted ? Cause::Interrupted : Cause::NoAnswer);
     }
     if (interrupted) return session.InterruptedStatus();
     return restored ? kExitOk : kExitFailure;
 }
 
 int SendRaw(const Session& session, const std::vector<std::string>& hexArguments) {
+    // The pieces the command console takes, split by the same parser: a byte is one or two
+    // hexadecimal digits, pieces apart (in one argument or several).
     std::vector<std::uint8_t> request;
     for (const std::string& argument : hexArguments) {
-        std::string digits = argument;
-        std::erase_if(digits, [](char c) { return c == ' ' || c == '\t'; });
-        const std::optional<std::vector<std::uint8_t>> bytes = BytesFromHexDigits(digits);
-        if (!bytes) return session.Usage("\"" + argument + "\" is not bytes in hexadecimal, such as 00 01 30");
-        request.insert(request.end(), bytes->begin(), bytes->end());
+        const HexInput input = SplitHexInput(argument);
+        if (input.Refused()) {
+            return session.Usage("\"" + argument.substr(input.refusedOffset, input.refusedLength) +
+                                 "\" is not a byte: give each byte as one or two hexadecimal digits, "
+                                 "bytes apart, such as 00 01 30");
+        }
+        request.insert(request.end(), input.bytes.begin(), input.bytes.end());
     }
     if (request.empty()) return session.Usage("send needs at least one byte");
 
@@ -676,7 +755,7 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
     if (!reader) return status;
     if (session.Interrupted()) {
         reader->handle.Close();
-        session.Fail(reader->path, "interrupted; nothing was sent");
+        session.Fail(reader->path, "interrupted; nothing was sent", Cause::Interrupted);
         return session.InterruptedStatus();
     }
     // One raw exchange, as the command console makes it: the bytes go out as output reports, and
@@ -686,13 +765,13 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
     // console's, the exchange is not traced in the log.
     if (HidRawSend(reader->handle, request) != RESULT_OK) {
         reader->handle.Close();
-        return session.Fail(reader->path, "the bytes could not be sent");
+        return session.Fail(reader->path, "the bytes could not be sent", Cause::NoAnswer);
     }
     std::vector<std::uint8_t> reply(link::kReassemblyBufferSize, 0);
     int replyLength = 0;
     const Result received = HidRawReceive(reader->handle, reply, replyLength);
     reader->handle.Close();
-    if (received != RESULT_OK) return session.Fail(reader->path, "the reply could not be read");
+    if (received != RESULT_OK) return session.Fail(reader->path, "the reply could not be read", Cause::NoAnswer);
     // Pairs apart, as they are typed; an empty line when nothing came.
     const std::size_t length = static_cast<std::size_t>(replyLength);
     const std::string digits = HexDigits(std::span(reply.data(), length));
@@ -700,13 +779,13 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
         session.out << (i == 0 ? "" : " ") << digits.substr(i, 2);
     }
     session.out << '\n';
-    if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, "cannot be written");
+    if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
     // Silence is an answer here, not a failure, but it must not pass unnoticed.
     if (length == 0) {
-        session.err << "tarselctl: " << reader->path << ": note: no reply; the reader stayed silent\n";
+        session.Note(reader->path, "no reply; the reader stayed silent");
     } else if (length == reply.size()) {
-        session.err << "tarselctl: " << reader->path << ": note: the reply filled " << length
-                    << " bytes; anything after them was not read\n";
+        session.Note(reader->path, "the reply filled " + std::to_string(length) +
+                                       " bytes; anything after them was not read");
     }
     // The exchange was whole; the interrupt that came during it still ends the run as one.
     return session.Interrupted() ? session.InterruptedStatus() : kExitOk;
@@ -751,12 +830,10 @@ int Listen(const Session& session) {
     }
     if (held) {
         if ((held->msr.interfaceByte & INTERFACE_MODE_MASK) == INTERFACE_HID_KEYBOARD) {
-            session.err << "tarselctl: " << reader->path
-                        << ": note: the MSR side is in keyboard mode; swipes are typed, not reported here\n";
+            session.Note(reader->path, "the MSR side is in keyboard mode; swipes are typed, not reported here");
         }
         if ((held->ibutton.ibtnModeByte & IBTN_MODE_HID_CUSTOM) == 0) {
-            session.err << "tarselctl: " << reader->path
-                        << ": note: the iButton side is in keyboard mode; numbers are typed, not reported here\n";
+            session.Note(reader->path, "the iButton side is in keyboard mode; numbers are typed, not reported here");
         }
     }
     for (const DataReport& report : metByTheReads) {
@@ -775,7 +852,10 @@ int Listen(const Session& session) {
             // A reader of the output that has gone ends it.
             if (!print(read.report)) {
                 reader->handle.Close();
-                return session.Fail(kStandardOutputName, "cannot be written");
+                // Its reader closing the pipe is how a listen in a pipeline ends (| head -1):
+                // quietly and with success, as yes does.
+                if (StandardOutputClosed()) return kExitOk;
+                return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
             }
             continue;
         }
@@ -783,7 +863,9 @@ int Listen(const Session& session) {
         // means reads fail straight away: the reader may have gone.
         if (read.outcome == DataReadOutcome::Dropped) continue;
         if (std::chrono::steady_clock::now() - passStart < kShortestIdlePass && !stop->IsCancelled()) {
-            if (!StillPresent(*session.host, reader->path)) return session.Fail(reader->path, "the reader went away");
+            if (!StillPresent(*session.host, reader->path)) {
+                return session.Fail(reader->path, "the reader went away", Cause::Unplugged);
+            }
             stop->WaitFor(kFailedPassRest);
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
 #include "platform/cancel_token.h"
 #include "platform/hid_host.h"
 #include "profile/profile.h"
@@ -27,10 +28,20 @@ struct Session {
     std::function<std::chrono::system_clock::time_point()> now;
     bool json = false;  // --json: outcomes as JSON, one object per reader and line
 
-    // "tarselctl: reader: cause" on the error stream, one line; returns kExitFailure.
-    int Fail(const std::string& reader, const std::string& cause) const;
-    // "tarselctl: what (see tarselctl --help)"; returns kExitUsage.
+    // "tarselctl: reader: cause" on the error stream, one line; returns kExitFailure. With
+    // --json the outcome is also the run's one JSON object on the output stream:
+    // {"reader", "outcome": "failed", "cause": why's word, "error": cause}.
+    int Fail(const std::string& reader, const std::string& cause, Cause why) const;
+    // "tarselctl: what (see tarselctl --help)"; returns kExitUsage. With --json also the JSON
+    // object, its cause "usage".
     int Usage(const std::string& what) const;
+    // "tarselctl: source: error" for a profile that cannot be loaded; returns kExitUsage. With
+    // --json also the JSON object, its cause "bad-profile".
+    int BadProfile(const std::string& source, const std::string& error) const;
+    // "tarselctl: reader: note: text" on the error stream, one line; changes nothing else.
+    void Note(const std::string& reader, const std::string& text) const;
+    // The JSON object of a run that failed before or outside any outcome of its own.
+    void FailureJson(const std::string& reader, const std::string& error, Cause why) const;
     bool Interrupted() const { return interrupt->IsCancelled(); }
     // The exit status of an interrupted run: 130 for Ctrl-C, 143 for SIGTERM.
     int InterruptedStatus() const;
@@ -48,6 +59,9 @@ struct OpenedReader {
 std::optional<OpenedReader> OpenTheReader(const Session& session, int& status);
 
 int ListReaders(const Session& session, bool json);
+// list --names: the names --device takes for each reader (its path, port and serial where it has
+// them), one a line, from enumeration alone: no reader is asked anything.
+int ListReaderNames(const Session& session);
 // outputPath empty or "-": the profile goes to the output stream.
 int ReadProfile(const Session& session, const std::string& outputPath);
 
@@ -65,6 +79,11 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
 int Listen(const Session& session);
 
 // --- The reader work the commands share (also used by tests) ----------------------------------
+
+// A device ID as the reader's pages and list show it: "1A2B".
+std::string DeviceIdText(std::uint16_t id);
+// The reader's version text (up to its first zero byte); nullopt when it does not answer.
+std::optional<std::vector<std::uint8_t>> ReadVersionText(const DeviceHandle& handle);
 
 // Each settings block as the reader holds it. On failure, cause says what went wrong; an answer
 // shorter than the block is a failure, never a block filled up with zeros.
@@ -93,6 +112,7 @@ struct BlockOutcome {
 struct ApplyOutcome {
     // Set when nothing was sent because the reader's own settings could not be read first.
     std::string failure;
+    Cause failureCause = Cause::NoAnswer;  // with failure
     BlockOutcome msr;
     BlockOutcome ibutton;
     bool interrupted = false;
@@ -111,6 +131,9 @@ Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId);
 // exchanges, never inside one, once interrupt is raised.
 ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted,
                            const CancelToken* interrupt = nullptr);
+
+// The word for a block's state in JSON outcomes: "verified", "not-sent", "taken-unverified"…
+const char* BlockStateWord(BlockState state);
 
 // "MSR settings applied and verified; iButton settings not taken (refused, or no answer)".
 std::string ApplyOutcomeText(const ApplyOutcome& outcome);

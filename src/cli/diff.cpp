@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "cli/input_reader.h"
 #include "cli/tarselctl.h"
 
 namespace tarsel::cli {
@@ -22,11 +23,13 @@ OrderedJson ValueJson(const std::string& value) {
 
 // diff --json: one object for the reader.
 void WriteDiffJson(const Session& session, const std::string& path, const char* outcome,
-                   const std::vector<BlockDifference>& differences, const std::string& error) {
+                   const std::vector<BlockDifference>& differences, const std::string& error,
+                   std::optional<Cause> cause) {
     OrderedJson line = OrderedJson::object();
     line["reader"] = path;
     line["outcome"] = outcome;
     line["differences"] = DifferencesJson(differences);
+    if (cause) line["cause"] = CauseWord(*cause);
     if (!error.empty()) line["error"] = error;
     session.out << line.dump() << '\n';
     session.out.flush();
@@ -37,14 +40,14 @@ void WriteDiffJson(const Session& session, const std::string& path, const char* 
 ProfileLoad LoadProfile(const Session& session, const std::string& path) {
     if (path != kStandardStream) return ReadProfileFile(path);
     if (!session.in) return {std::nullopt, ProfileError{"", "no standard input to read"}};
-    // No more than one byte past the longest profile is read: enough to refuse it.
+    // No more than one byte past the longest profile is read: enough to refuse it. An interrupt
+    // ends the wait at once (the caller looks at the token).
     std::string text;
-    char chunk[4096];
-    while (text.size() <= kProfileFileMaxBytes &&
-           session.in->read(chunk, sizeof chunk).gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(session.in->gcount()));
+    switch (ReadInterruptibly(*session.in, kProfileFileMaxBytes + 1, *session.interrupt, text)) {
+        case InputEnd::Interrupted: return {std::nullopt, ProfileError{"", "interrupted while reading"}};
+        case InputEnd::Failed: return {std::nullopt, ProfileError{"", "cannot be read"}};
+        case InputEnd::Complete: break;
     }
-    if (session.in->bad()) return {std::nullopt, ProfileError{"", "cannot be read"}};
     if (text.size() > kProfileFileMaxBytes) {
         return {std::nullopt,
                 ProfileError{"", "is longer than any profile (more than " +
@@ -74,14 +77,18 @@ OrderedJson DifferencesJson(const std::vector<BlockDifference>& differences) {
     return all;
 }
 
-int DiffProfile(const Session& session, const std::string& profilePath) {
+namespace {
+
+// The comparison's own status: kExitOk the same, kCompareDiffers different, else the failure's.
+constexpr int kCompareDiffers = -1;
+
+int CompareWithReader(const Session& session, const std::string& profilePath) {
     const ProfileLoad load = LoadProfile(session, profilePath);
-    if (!load.profile) {
-        session.err << "tarselctl: " << ProfileSource(profilePath) << ": " << load.error.Text()
-                    << '\n';
-        return kExitUsage;
+    if (session.Interrupted()) {
+        session.Fail("", "interrupted; nothing was compared", Cause::Interrupted);
+        return session.InterruptedStatus();
     }
-    if (session.Interrupted()) return session.InterruptedStatus();
+    if (!load.profile) return session.BadProfile(ProfileSource(profilePath), load.error.Text());
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
@@ -91,26 +98,37 @@ int DiffProfile(const Session& session, const std::string& profilePath) {
     reader->handle.Close();
     if (session.Interrupted()) {
         if (session.json) {
-            WriteDiffJson(session, reader->path, "interrupted", {},
-                          "interrupted; nothing was compared");
+            WriteDiffJson(session, reader->path, "interrupted", {}, "interrupted; nothing was compared",
+                          Cause::Interrupted);
         } else {
-            session.Fail(reader->path, "interrupted; nothing was compared");
+            session.Fail(reader->path, "interrupted; nothing was compared", Cause::Interrupted);
         }
         return session.InterruptedStatus();
     }
     if (!held) {
-        if (!session.json) return session.Fail(reader->path, cause);
-        WriteDiffJson(session, reader->path, "failed", {}, cause);
+        if (!session.json) return session.Fail(reader->path, cause, Cause::NoAnswer);
+        WriteDiffJson(session, reader->path, "failed", {}, cause, Cause::NoAnswer);
         return kExitFailure;
     }
     const std::vector<BlockDifference> differences = CompareBlocks(*load.profile, *held);
     if (session.json) {
-        WriteDiffJson(session, reader->path, differences.empty() ? "same" : "different",
-                      differences, "");
+        WriteDiffJson(session, reader->path, differences.empty() ? "same" : "different", differences, "",
+                      std::nullopt);
     } else {
         WriteDifferences(session, differences);
     }
-    return differences.empty() ? kExitOk : kExitFailure;
+    return differences.empty() ? kExitOk : kCompareDiffers;
+}
+
+}  // namespace
+
+int DiffProfile(const Session& session, const std::string& profilePath) {
+    // As diff and cmp: 0 the same, 1 different, 2 no comparison was made (whatever the reason:
+    // the command line, the profile, the reader); an interrupt keeps its own status.
+    const int status = CompareWithReader(session, profilePath);
+    if (status == kCompareDiffers) return kExitDiffers;
+    if (status == kExitOk || session.Interrupted()) return status;
+    return kExitNotCompared;
 }
 
 std::optional<int> CompareBeforeApply(const Session& session, const std::string& path,

@@ -24,9 +24,13 @@ std::string DifferenceLine(const BlockDifference& difference);
 // are JSON ("true", "\"keyboard\"") and as text otherwise.
 OrderedJson DifferencesJson(const std::vector<BlockDifference>& differences);
 
+// diff's exit statuses, as diff and cmp have them.
+inline constexpr int kExitDiffers = 1;      // the reader holds the profile differently
+inline constexpr int kExitNotCompared = 2;  // no comparison: usage, profile, or reader at fault
+
 // tarselctl diff: every field the reader holds differently from the profile, one line each (or
-// one JSON object with --json); 0 when there is none, 1 when there are (or the reader failed),
-// 2 for a bad profile, the interrupt's status when interrupted.
+// one JSON object with --json); 0 when there is none, 1 when there are, 2 when no comparison
+// could be made, the interrupt's status when interrupted.
 int DiffProfile(const Session& session, const std::string& profilePath);
 
 struct CompareFirst {

@@ -18,6 +18,9 @@ sigset_t WatchedSignals() {
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
+    // A reader of the output that has gone (| head -1) makes writes fail with EPIPE instead of
+    // killing the process: the commands report it, or end as they should (listen).
+    signal(SIGPIPE, SIG_IGN);
     const sigset_t set = WatchedSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     thread_ = std::thread(&InterruptWatch::Watch, this);

@@ -3,11 +3,15 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "cli/interrupt_watch.h"
+#include "cli/messages.h"
 #include "cli/tarselctl.h"
 #include "link/activity_log.h"
+#include "platform/system.h"
 #include "profile/profile.h"
+#include "readers/reader_models.h"
 #include "sim/demo_activity.h"
 #include "sim/sim_hid_host.h"
 
@@ -21,11 +25,11 @@ using MachineHidHost = tarsel::LinuxHidHost;
 
 namespace {
 
-// The virtual reader presents itself as the first of the two known reader types, as it does in
+// The virtual reader presents itself as one of the known reader models, as it does in
 // tarsel-demo --simulate.
 constexpr const char* kVirtualReaderPath = "virtual:reader-1";
-constexpr std::uint16_t kVirtualReaderVendorId = 0x5131;
-constexpr std::uint16_t kVirtualReaderProductId = 0x2007;
+constexpr std::uint16_t kVirtualReaderVendorId = tarsel::kVirtualReaderModel.vendorId;
+constexpr std::uint16_t kVirtualReaderProductId = tarsel::kVirtualReaderModel.productId;
 constexpr std::uint8_t kRefusal = 0x4E;  // "N": any status but "Y" refuses
 // Both sides report their data instead of typing it: MSR interface mode 1, iButton mode bit 0.
 constexpr std::uint8_t kMsrHidCustom = 0x01;
@@ -33,11 +37,11 @@ constexpr std::uint8_t kIButtonHidCustom = 0x01;
 
 // The settings of a run before, when there was one. A file that is there but holds no profile is
 // left as it is: said once, and the virtual reader starts with the factory settings.
-bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& path) {
-    if (!std::filesystem::exists(path)) return true;
+bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& path, bool created) {
+    if (created || !std::filesystem::exists(path)) return true;
     const tarsel::ProfileLoad load = tarsel::ReadProfileFile(path);
     if (!load.profile) {
-        std::cerr << "tarselctl: " << path << ": " << load.error.Text()
+        std::cerr << "tarselctl: " << tarsel::cli::OneLineText(path + ": " + load.error.Text())
                   << " (the virtual reader starts with the factory settings; the file is left as "
                      "it is)\n";
         return false;
@@ -49,6 +53,22 @@ bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& pa
     return true;
 }
 
+// Both blocks of the virtual reader, to tell whether a run changed them.
+tarsel::sim::Bytes VirtualReaderBlocks(const tarsel::sim::VirtualReader& reader) {
+    tarsel::sim::Bytes blocks = reader.Msr().ToBlock();
+    const tarsel::sim::Bytes ibutton = reader.IButton().ToBlock();
+    blocks.insert(blocks.end(), ibutton.begin(), ibutton.end());
+    return blocks;
+}
+
+// The state file as named, or the file a link names: it is the user's own, and written through.
+std::string StateFilePath(const std::string& named) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(named, error)) return named;
+    const std::filesystem::path target = std::filesystem::canonical(named, error);
+    return error ? named : target.string();
+}
+
 bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::string& path) {
     const tarsel::sim::Bytes msr = reader.Msr().ToBlock();
     const tarsel::sim::Bytes ibutton = reader.IButton().ToBlock();
@@ -56,8 +76,9 @@ bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::stri
                                   tarsel::IButtonParamBlock::FromBytes(ibutton)};
     tarsel::ProfileError error;
     if (tarsel::WriteProfileFile(path, profile, &error)) return true;
-    std::cerr << "tarselctl: " << path
-              << ": the virtual reader's settings cannot be kept: " << error.Text() << '\n';
+    std::cerr << "tarselctl: "
+              << tarsel::cli::OneLineText(path + ": the virtual reader's settings cannot be kept: " + error.Text())
+              << '\n';
     return false;
 }
 
@@ -82,14 +103,29 @@ int main(int argc, char** argv) {
     // With --simulate-state, the virtual reader whose settings are kept at the end.
     std::shared_ptr<tarsel::sim::VirtualReader> keptReader;
     std::string stateFile;
+    tarsel::sim::Bytes startBlocks;
+    // A second run on one state file finds its virtual reader in use, as it would a real one.
+    std::unique_ptr<tarsel::ExclusiveFileLock> stateLock;
+    // With a kept virtual reader the output waits until its settings are kept, so that a run the
+    // output cannot be written for (a closed pipe) still keeps what the reader holds.
+    std::ostringstream heldOutput;
+    std::streambuf* const standardOutput = std::cout.rdbuf();
     environment.makeHost = [&](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
         if (!simulate) return std::make_shared<MachineHidHost>();
         auto host = std::make_shared<tarsel::sim::SimHidHost>();
         auto reader = host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
         if (simulate->refusing) reader->SetReplyStatus(kRefusal);
-        if (!simulate->stateFile.empty() && LoadVirtualReader(*reader, simulate->stateFile)) {
-            keptReader = reader;
-            stateFile = simulate->stateFile;
+        if (!simulate->stateFile.empty()) {
+            const std::string path = StateFilePath(simulate->stateFile);
+            stateLock = std::make_unique<tarsel::ExclusiveFileLock>(path);
+            if (stateLock->Result() == tarsel::ExclusiveFileLock::State::Busy) {
+                host->SetOpenable(kVirtualReaderPath, false, tarsel::OpenError::InUse);
+            } else if (LoadVirtualReader(*reader, path, stateLock->Created())) {
+                keptReader = reader;
+                stateFile = path;
+                startBlocks = VirtualReaderBlocks(*reader);
+                if (!simulate->listening) std::cout.rdbuf(heldOutput.rdbuf());
+            }
         }
         if (simulate->listening) {
             // A virtual reader lives for one command, so nobody could switch it to reporting
@@ -112,9 +148,22 @@ int main(int argc, char** argv) {
     int status = tarsel::cli::RunTarselctl(argc, argv, environment);
     demo.reset();
     // The virtual reader's settings are kept after an interrupted apply too: they are what it
-    // holds, whole blocks only.
-    const bool kept = !keptReader || KeepVirtualReader(*keptReader, stateFile);
+    // holds, whole blocks only. A run that changed nothing leaves the file alone (and a file
+    // only the lock made goes again).
+    const bool changed = keptReader && VirtualReaderBlocks(*keptReader) != startBlocks;
+    const bool kept = !changed || KeepVirtualReader(*keptReader, stateFile);
+    if (keptReader && !changed && stateLock->Created()) {
+        std::error_code ignored;
+        std::filesystem::remove(stateFile, ignored);
+    }
+    stateLock.reset();
     if (!kept && status == tarsel::cli::kExitOk) {
+        status = tarsel::cli::kExitFailure;
+    }
+    std::cout.rdbuf(standardOutput);
+    const std::string held = heldOutput.str();
+    if (!held.empty() && !(std::cout << held << std::flush) && status == tarsel::cli::kExitOk) {
+        std::cerr << "tarselctl: standard output: cannot be written\n";
         status = tarsel::cli::kExitFailure;
     }
     return status;

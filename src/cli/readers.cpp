@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
+
+#include "platform/system.h"
+#include "readers/reader_models.h"
 
 namespace tarsel::cli {
 
 bool IsKnownReader(const HidAttributes& ids) {
-    return std::any_of(kKnownReaderTypes.begin(), kKnownReaderTypes.end(), [&](const ReaderType& type) {
-        return ids.vendorId == type.vendorId && ids.productId == type.productId;
-    });
+    return IsKnownReaderModel(ids.vendorId, ids.productId);
 }
 
 std::vector<PresentInterface> PresentInterfaces(HidHost& host) {
@@ -70,21 +70,21 @@ std::vector<PresentReader> PresentReaders(HidHost& host) {
 
 Selection SelectReader(HidHost& host, const std::string& name) {
     const std::vector<PresentReader> readers = PresentReaders(host);
-    // A link (/dev/serial-like names a udev rule made, say) stands for the node it points to.
-    std::error_code ignored;
-    const std::filesystem::path resolved = std::filesystem::canonical(name, ignored);
-    const std::string real = ignored ? std::string() : resolved.string();
+    // A link (/dev/serial-like names a udev rule made, say) or any other name of the node stands
+    // for the node itself: nodes are matched by their device number, not by a resolved path.
+    const std::optional<NodeIdentity> node = NodeIdentityOf(name);
+    const auto sameNode = [&node](const std::string& path) { return node && NodeIdentityOf(path) == node; };
     for (const PresentReader& reader : readers) {
-        if (reader.path == name || (!real.empty() && reader.path == real) ||
+        if (reader.path == name || sameNode(reader.path) ||
             (!reader.location.port.empty() && reader.location.port == name)) {
-            return {reader, {}, false};
+            return {reader, {}, false, Cause::NoSuchReader};
         }
     }
     std::vector<const PresentReader*> bySerial;
     for (const PresentReader& reader : readers) {
         if (!reader.location.serial.empty() && reader.location.serial == name) bySerial.push_back(&reader);
     }
-    if (bySerial.size() == 1) return {*bySerial.front(), {}, false};
+    if (bySerial.size() == 1) return {*bySerial.front(), {}, false, Cause::NoSuchReader};
     if (bySerial.size() > 1) {
         // Readers of one batch often carry one serial: only the port tells them apart then.
         std::string paths;
@@ -95,16 +95,19 @@ Selection SelectReader(HidHost& host, const std::string& name) {
         return {std::nullopt,
                 "serial " + name + " is shared by " + std::to_string(bySerial.size()) + " readers (" + paths +
                     "); pick one by its port or path",
-                true};
+                true, Cause::SharedSerial};
     }
     // Commands are written only to the reader types this tool knows, never to whatever other
     // HID device a mistyped path names; a reader's keyboard interface is not its command one.
     for (const PresentInterface& interface : PresentInterfaces(host)) {
-        if (interface.path != name && interface.path != real) continue;
-        if (!interface.known) return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false};
-        return {std::nullopt, OpenErrorText(OpenError::HeldBySystem), false};
+        if (interface.path != name && !sameNode(interface.path)) continue;
+        if (!interface.known) {
+            return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false, Cause::NotAReader};
+        }
+        return {std::nullopt, OpenErrorText(OpenError::HeldBySystem), false, Cause::NotAReader};
     }
-    return {std::nullopt, "no such reader present (give its path, port or serial as list shows them)", false};
+    return {std::nullopt, "no such reader present (give its path, port or serial as list shows them)", false,
+            Cause::NoSuchReader};
 }
 
 std::string OpenErrorText(OpenError error) {

@@ -6,28 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "cli/messages.h"
 #include "platform/hid_host.h"
 
 // Which of the machine's HID interfaces are readers tarselctl may talk to.
 namespace tarsel::cli {
 
-struct ReaderType {
-    std::uint16_t vendorId;
-    std::uint16_t productId;
-};
-
-// The two reader types the tool knows, in the order the main window looks for them.
-inline constexpr std::array<ReaderType, 2> kKnownReaderTypes = {{
-    {0x5131, 0x2007},
-    {0x0483, 0x572B},
-}};
-
+// One of the reader models the tool knows (readers/reader_models.h).
 bool IsKnownReader(const HidAttributes& ids);
 
 struct PresentInterface {
     std::string path;
     HidAttributes ids;
-    bool known = false;    // one of kKnownReaderTypes
+    bool known = false;    // one of the known reader models
     HidLocation location;  // empty fields when the host cannot tell
 };
 
@@ -60,6 +51,7 @@ struct Selection {
     std::optional<PresentReader> reader;
     std::string error;
     bool usageError = false;
+    Cause cause = Cause::NoSuchReader;  // why, on failure
 };
 Selection SelectReader(HidHost& host, const std::string& name);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/page.h"
+#include "pages/com_dlg_controls.h"
 #include "protocol/msr_commands.h"
 
 class QCheckBox;
@@ -74,7 +75,6 @@ class CComDlg : public CPage {
 
     // Settings profiles: the MSR block.
     bool CollectProfileBlock(Profile& profile) override;
-    std::optional<ProfileError> CheckProfileBlock(const Profile& profile) const override;
     void ShowProfileBlock(const Profile& profile) override;
 
   private:
@@ -87,7 +87,7 @@ class CComDlg : public CPage {
     // One row of the block <-> controls table: how a group of fields is shown and collected,
     // the block bytes it covers ([firstByte, endByte)) and its name for the operator.
     struct BlockBinding {
-        BilingualText name;
+        LocalizedText name;
         std::size_t firstByte;
         std::size_t endByte;
         void (CComDlg::*show)(const MsrParamBlock& block);
@@ -97,11 +97,20 @@ class CComDlg : public CPage {
     enum class DeviceIdSource { Initial, Connect, Block, Operator };
     static const std::array<BlockBinding, 10> kBlockBindings;
 
+    // --- Controls and layout (com_dlg_layout.cpp), one group box each -------------------------
     void CreateControls();
+    QGroupBox* CreateInterfaceGroup();
+    QGroupBox* CreateTrackGroup();
+    QGroupBox* CreateBeepGroup();
+    QGroupBox* CreateSpeedGroup();
+    QGroupBox* CreateDecodeGroup();
+    QGroupBox* CreateDeviceIdGroup();
+    QGroupBox* CreateFilterGroup();
+    QGroupBox* CreateCommandGroup();
     void OnInitDialog();
     void WireHandlers();
 
-    // --- Handlers ------------------------------------------------------------------------------
+    // --- Handlers (com_dlg_handlers.cpp) ------------------------------------------------------
     void DetectDevice();
     void SetInterface();
     void ShowUserEndChar();
@@ -130,7 +139,7 @@ class CComDlg : public CPage {
     // The line under the page naming those rows, in the current language; empty hides it.
     void ShowReadBackNote(UiLanguage language);
 
-    // --- Block <-> controls, one pair per row of kBlockBindings --------------------------------
+    // --- Block <-> controls, one pair per row of kBlockBindings (com_dlg_binding.cpp) ----------
     void ShowInterface(const MsrParamBlock& block);
     MsrControlsCheck CollectInterface(MsrParamBlock& block) const;
     void ShowSentinels(const MsrParamBlock& block);
@@ -170,7 +179,7 @@ class CComDlg : public CPage {
     QComboBox* dataFormatList_ = nullptr;  // 1007
     QComboBox* readModeList_ = nullptr;    // 1014
     // Output tracks and end character
-    std::array<QCheckBox*, 3> trackOutChecks_{};  // 1015, 1016, 1017
+    std::array<QCheckBox*, com_page::kTrackOutBits.size()> trackOutChecks_{};
     std::array<QLineEdit*, 6> sentinelEdits_{};   // 1008 to 1013
     std::array<QLabel*, 3> sentinelRowLabels_{};  // 1034, 1035, 1036
     QComboBox* endCharList_ = nullptr;            // 1018
@@ -182,7 +191,7 @@ class CComDlg : public CPage {
     QComboBox* beepFrequencyList_ = nullptr;  // 1144
     QComboBox* speedList_ = nullptr;          // 1024
     // Decode modes in decodeMask bit order: ISO, AAMVA, CadMV, RawData, JIS-II
-    std::array<QCheckBox*, 5> decodeChecks_{};  // 1150, 1146, 1151, 1152, 1153
+    std::array<QCheckBox*, com_page::kDecodeBits.size()> decodeChecks_{};
     QLineEdit* deviceIdEdit_ = nullptr;         // 1148
     // Data filter
     QComboBox* filterWayList_ = nullptr;             // 1058

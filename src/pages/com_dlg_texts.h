@@ -95,11 +95,11 @@ inline constexpr std::array<const char*, 2> kDataFormatItems = {"Ascii", "Binary
 inline constexpr std::array<const char*, 4> kEndCharItems = {"Enter", "Tab", "Sel-define", "null"};
 
 // Lists refilled on each language switch; the index means the same setting in both.
-inline constexpr std::array<BilingualText, 2> kReadModeItems = {{
+inline constexpr std::array<LocalizedText, 2> kReadModeItems = {{
     {"主动模式", "Auto Mode"},
     {"命令模式", "Cmmand Mode"},
 }};
-inline constexpr std::array<BilingualText, 4> kFilterWayItems = {{
+inline constexpr std::array<LocalizedText, 4> kFilterWayItems = {{
     {"无筛选", "No filter"},
     {"只输出卡号", "Output cardNo only"},
     {"字符范围", "char range"},
@@ -108,8 +108,8 @@ inline constexpr std::array<BilingualText, 4> kFilterWayItems = {{
 
 // Outcome reports: success, failure.
 struct OutcomeTexts {
-    BilingualText success;
-    BilingualText failure;
+    LocalizedText success;
+    LocalizedText failure;
 };
 
 // The success text of "Detect device" takes the reader's version text in place of %s.
@@ -151,59 +151,59 @@ inline constexpr OutcomeTexts kApplyAll = {
     {"应用所有设置命令失败", "Enable all setting  command failed"}};
 
 // Entry checks. Each message box has its own caption and icon.
-inline constexpr BilingualText kSelfDefineEndChar = {
+inline constexpr LocalizedText kSelfDefineEndChar = {
     "如果选择了自定义结束符，必须输入自定义结束符号(十六进制)",
     "If you chose self-define, you must input end-charactor(HEX)"};
 // Apply-all's own wording of the same check; captioned "Error" in both languages.
-inline constexpr BilingualText kApplyAllEndChar = {"请输入十进制数，例如 (0A 0B）",
+inline constexpr LocalizedText kApplyAllEndChar = {"请输入十进制数，例如 (0A 0B）",
                                                    "Please input hex data, such as (0A 0B）"};
 inline constexpr char kApplyAllEndCharCaption[] = "Error";
-inline constexpr BilingualText kNoDecodeMode = {"必须选择一种解码模式",
+inline constexpr LocalizedText kNoDecodeMode = {"必须选择一种解码模式",
                                                 "You must choose one decode mode"};
-inline constexpr BilingualText kLowerCaseErrorCaption = {"错误", "error"};
-inline constexpr BilingualText kDeviceIdLength = {
+inline constexpr LocalizedText kLowerCaseErrorCaption = {"错误", "error"};
+inline constexpr LocalizedText kDeviceIdLength = {
     "你必须输入十六进制数据，例如：0A, 0B, 1A2B等",
     "You must input hex data, such as: 0A 0D 0ABF 1A2B etc."};
 inline constexpr char kDeviceIdCaption[] = "Eorror";
-inline constexpr BilingualText kEmptyFilterBoundary = {
+inline constexpr LocalizedText kEmptyFilterBoundary = {
     "请输入的起始字符或字符号", "Please input start char or start position "};
 
 // Saving a settings profile when a list has no item selected (after a read-back of a code the list
 // does not offer, say). Apply-all ends silently there; a save must say why it wrote nothing.
-inline constexpr BilingualText kProfileNoSelection = {
+inline constexpr LocalizedText kProfileNoSelection = {
     "MSR参数设置页上有列表未选择任何项，配置未保存。\n请在每个列表中选择一项后再保存。",
     "A list on the MSR settings page has no item selected, so no profile was saved.\nChoose an "
     "item in every list, then save again."};
-inline constexpr BilingualText kProfileErrorCaption = {"错误", "Error"};
+inline constexpr LocalizedText kProfileErrorCaption = {"错误", "Error"};
 
 // A list without a selection ends a button or apply-all with this box (caption
 // kProfileErrorCaption), naming the list by its caption; nothing is sent.
-inline constexpr BilingualText kNoListSelection = {
+inline constexpr LocalizedText kNoListSelection = {
     "列表“%1”中没有选择任何项，未发送任何设置。请选择一项后再试。",
     "The list \"%1\" has no item selected, so nothing was sent. Choose an item, then try again."};
 
 // The settings block's fields as the operator knows them, for the read-back note below.
-inline constexpr BilingualText kInterfaceField = {"接口和数据格式", "Interface and data format"};
-inline constexpr BilingualText kSentinelField = {"起始符和结束符(SS, ES)", "Sentinels (SS, ES)"};
-inline constexpr BilingualText kTrackMaskField = {"输出轨道", "Out tracks"};
-inline constexpr BilingualText kEndCharField = {"包尾结束符", "End-char"};
-inline constexpr BilingualText kBeepFlagsField = {"蜂鸣器控制", "Beep control"};
-inline constexpr BilingualText kSpeedField = {"速度", "Speed"};
-inline constexpr BilingualText kDecodeField = {"解码方式", "Decode mode"};
-inline constexpr BilingualText kFilterField = {"数据筛选", "Data filter"};
-inline constexpr BilingualText kDeviceIdField = {"设备ID", "Device ID"};
-inline constexpr BilingualText kFrequencyField = {"蜂鸣器频率", "Beep frequency"};
+inline constexpr LocalizedText kInterfaceField = {"接口和数据格式", "Interface and data format"};
+inline constexpr LocalizedText kSentinelField = {"起始符和结束符(SS, ES)", "Sentinels (SS, ES)"};
+inline constexpr LocalizedText kTrackMaskField = {"输出轨道", "Out tracks"};
+inline constexpr LocalizedText kEndCharField = {"包尾结束符", "End-char"};
+inline constexpr LocalizedText kBeepFlagsField = {"蜂鸣器控制", "Beep control"};
+inline constexpr LocalizedText kSpeedField = {"速度", "Speed"};
+inline constexpr LocalizedText kDecodeField = {"解码方式", "Decode mode"};
+inline constexpr LocalizedText kFilterField = {"数据筛选", "Data filter"};
+inline constexpr LocalizedText kDeviceIdField = {"设备ID", "Device ID"};
+inline constexpr LocalizedText kFrequencyField = {"蜂鸣器频率", "Beep frequency"};
 
 // After a read-back that the page cannot show exactly (the status line keeps its success text):
 // a line on the page naming what apply-all would change, %1 the fields joined by kFieldJoin.
-inline constexpr BilingualText kReadBackInexact = {
+inline constexpr LocalizedText kReadBackInexact = {
     "页面无法如实显示读卡器的这些设置，“应用所有设置”会改变：%1",
     "The page cannot show these settings as the reader holds them; \"Applicate all setting\" "
     "would change: %1"};
 // Put before kReadBackInexact when the reply was short; %1 the number of bytes it held.
-inline constexpr BilingualText kReadBackShort = {
+inline constexpr LocalizedText kReadBackShort = {
     "读卡器只返回了22个参数字节中的%1个。", "The reader sent only %1 of the 22 setting bytes. "};
-inline constexpr BilingualText kFieldJoin = {"、", ", "};
+inline constexpr LocalizedText kFieldJoin = {"、", ", "};
 
 // Accessible names of the sentinel fields, after the track's row caption.
 inline constexpr char kStartSentinelSuffix[] = " SS";

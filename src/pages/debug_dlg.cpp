@@ -30,7 +30,7 @@
 #include "link/raw_report_io.h"
 #include "link/trace_line.h"
 #include "pages/debug_dlg_texts.h"
-#include "pages/split_hex_input.h"
+#include "protocol/hex_pieces.h"
 
 namespace tarsel {
 
@@ -40,12 +40,6 @@ namespace {
 
 constexpr char kSentDirection[] = "TX: ";
 constexpr char kReceivedDirection[] = "RX: ";
-
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
 
 // Enter in the input field sends, as the user means it to; left to the main window it would
 // press the window's default button (connect).

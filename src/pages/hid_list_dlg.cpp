@@ -28,12 +28,6 @@ namespace texts = hid_list_texts;
 
 namespace {
 
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
-
 // A 16-bit ID from whatever the edit holds: characters 0 and 1 give the high byte, 2 and 3 the
 // low byte, each pair by HexTextToByte, so "57" is 0x5700 and "57 B" is 0x570B.
 std::uint16_t IdFromText(const QString& text) {

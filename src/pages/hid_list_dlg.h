@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "readers/reader_models.h"
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -20,9 +22,10 @@ class CHidListDlg final : public QDialog {
     Q_OBJECT
 
   public:
-    // The IDs the dialog starts with, whichever reader type brought it up.
-    static constexpr std::uint16_t kInitialProductId = 0x572B;
-    static constexpr std::uint16_t kInitialVendorId = 0x0483;
+    // The IDs the dialog starts with (the reader model with several interfaces), whichever
+    // reader type brought it up.
+    static constexpr std::uint16_t kInitialProductId = ReaderModelNamed("hid2").productId;
+    static constexpr std::uint16_t kInitialVendorId = ReaderModelNamed("hid2").vendorId;
     // Both ID edits take four hexadecimal digits.
     static constexpr int kIdDigits = 4;
     // Each line of the path list shows the path and what the interface is; the path alone is

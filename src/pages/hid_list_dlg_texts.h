@@ -22,27 +22,27 @@ inline constexpr std::array<CaptionEntry, 3> kCaptions = {{
     {"1201", {"打开选中设备", "open sel device"}},
 }};
 
-inline constexpr BilingualText kWindowTitle = {"Hid设备操作", "Hid Device Operation"};
+inline constexpr LocalizedText kWindowTitle = {"Hid设备操作", "Hid Device Operation"};
 
-inline constexpr BilingualText kProductIdLength = {
+inline constexpr LocalizedText kProductIdLength = {
     "设备的product id 必须是的2个字节，例如(A1B2 or 0203)",
     "product Id of hid must be 2 bytes, such as (A1B2 or 0203)"};
-inline constexpr BilingualText kVendorIdLength = {
+inline constexpr LocalizedText kVendorIdLength = {
     "设备的vendor id 必须是的2个字节，例如(A1B2 or 0203)",
     "vendor Id of hid must be 2 bytes, such as (A1B2 or 0203)"};
-inline constexpr BilingualText kNoSelection = {"请先选择对应的Hid的设备路径",
+inline constexpr LocalizedText kNoSelection = {"请先选择对应的Hid的设备路径",
                                                "Please select hid Path at first!!!"};
 
 // The path list has no caption of its own.
-inline constexpr BilingualText kPathListName = {"Hid设备路径", "Hid device paths"};
+inline constexpr LocalizedText kPathListName = {"Hid设备路径", "Hid device paths"};
 
 // What each listed interface is, after its path. %1:%2 are the vendor and product IDs, %1 in
 // kInterfaceNumber the USB interface number.
 inline constexpr char kLineSeparator[] = "  —  ";
-inline constexpr BilingualText kPartSeparator = {"，", ", "};
-inline constexpr BilingualText kUsbIds = {"USB %1:%2", "USB %1:%2"};
-inline constexpr BilingualText kInterfaceNumber = {"接口 %1", "interface %1"};
-inline constexpr BilingualText kKeyboardInterface = {"键盘或鼠标接口", "keyboard or mouse interface"};
-inline constexpr BilingualText kNotKeyboard = {"非键盘或鼠标接口", "not a keyboard or mouse"};
+inline constexpr LocalizedText kPartSeparator = {"，", ", "};
+inline constexpr LocalizedText kUsbIds = {"USB %1:%2", "USB %1:%2"};
+inline constexpr LocalizedText kInterfaceNumber = {"接口 %1", "interface %1"};
+inline constexpr LocalizedText kKeyboardInterface = {"键盘或鼠标接口", "keyboard or mouse interface"};
+inline constexpr LocalizedText kNotKeyboard = {"非键盘或鼠标接口", "not a keyboard or mouse"};
 
 }  // namespace tarsel::hid_list_texts

@@ -60,12 +60,6 @@ constexpr std::array<const char*, 6> kSentinelCaptionIds = {"1233", "1234", "123
 constexpr std::size_t kStartSentinel(std::size_t track) { return 2 * track; }
 constexpr std::size_t kEndSentinel(std::size_t track) { return 2 * track + 1; }
 
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
-
 QLabel* Caption(const char* id, QWidget* parent, QWidget* buddy) {
     auto* label = NamedControl(new QLabel(parent), id);
     label->setBuddy(buddy);

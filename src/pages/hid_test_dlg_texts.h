@@ -53,7 +53,7 @@ inline constexpr char kRawClipboardFailed[] = "Open clipboard Failed";
 
 // A paste or drop into the capture field is refused: pasted text arrives as one change, which
 // the keystroke step would take for one keystroke (one all-blank swipe).
-inline constexpr BilingualText kPasteRefused = {
+inline constexpr LocalizedText kPasteRefused = {
     "原始数据框不接受粘贴或拖放：只统计读卡器逐键输入的刷卡数据。",
     "The Origin data field takes no paste or drop: only swipes the reader types key by key are "
     "counted."};

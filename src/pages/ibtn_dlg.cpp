@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "app/blocking_exchange.h"
 #include "app/clabel.h"
@@ -20,15 +21,62 @@
 #include "app/connection.h"
 #include "app/controls.h"
 #include "app/hex_entry.h"
+#include "app/inserted_text.h"
 #include "app/tarsel_demo_dlg.h"
 #include "pages/ibtn_dlg_texts.h"
-#include "protocol/hex_text.h"
 #include "protocol/identification.h"
 #include "protocol/msr_commands.h"
 
 namespace tarsel {
 
 namespace texts = ibtn_texts;
+
+namespace {
+
+// The page's control IDs (each control's objectName).
+namespace ids {
+inline constexpr char kModeGroup[] = "1182";
+inline constexpr char kInterfaceList[] = "1175";
+inline constexpr char kFormatList[] = "1176";
+inline constexpr char kSetMode[] = "1158";
+inline constexpr char kEnableGroup[] = "1183";
+inline constexpr char kBuzzerList[] = "1179";
+inline constexpr char kFamilyCodeList[] = "1177";
+inline constexpr char kCrcList[] = "1178";
+inline constexpr char kSetEnable[] = "1166";
+inline constexpr char kEndCharGroup[] = "1184";
+inline constexpr char kEndCharCaption[] = "1185";
+inline constexpr char kEndCharList[] = "1180";
+inline constexpr char kEndCharLabel[] = "1181";
+inline constexpr char kEndCharEdit[] = "1163";
+inline constexpr char kSetEndChar[] = "1165";
+inline constexpr char kFilterGroup[] = "1186";
+inline constexpr char kFilterStartCaption[] = "1189";
+inline constexpr char kFilterEndCaption[] = "1190";
+inline constexpr char kFilterStartEdit[] = "1168";
+inline constexpr char kFilterEndEdit[] = "1169";
+inline constexpr char kSetFilter[] = "1170";
+inline constexpr char kAffixGroup[] = "1187";
+inline constexpr char kPrefixCaption[] = "1191";
+inline constexpr char kSuffixCaption[] = "1192";
+inline constexpr char kWithdrawEdit[] = "1164";
+inline constexpr char kPrefixEdit[] = "1160";
+inline constexpr char kSuffixEdit[] = "1161";
+inline constexpr char kSetAffix[] = "1162";
+inline constexpr char kWithdrawGroup[] = "1188";
+inline constexpr char kSetWithdraw[] = "1167";
+inline constexpr char kDetect[] = "1157";
+inline constexpr char kApplyAll[] = "1171";
+inline constexpr char kRestoreDefaults[] = "1172";
+inline constexpr char kReadParams[] = "1173";
+inline constexpr char kGetDeviceId[] = "1174";
+inline constexpr char kNumberCaption[] = "1195";
+inline constexpr char kNumberLabel[] = "1196";
+inline constexpr char kCharacterCaption[] = "1197";
+inline constexpr char kCharacterEdit[] = "1205";
+}  // namespace ids
+
+}  // namespace
 
 namespace {
 
@@ -44,11 +92,11 @@ struct BitListRow {
     std::uint8_t bit;
 };
 constexpr std::array<BitListRow, 5> kBitLists = {{
-    {"1175", &IButtonParamBlock::ibtnModeByte, IBTN_MODE_HID_CUSTOM},
-    {"1176", &IButtonParamBlock::ibtnModeByte, IBTN_MODE_DECIMAL},
-    {"1179", &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_BEEP},
-    {"1177", &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_FAMILY_CODE},
-    {"1178", &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_CRC},
+    {ids::kInterfaceList, &IButtonParamBlock::ibtnModeByte, IBTN_MODE_HID_CUSTOM},
+    {ids::kFormatList, &IButtonParamBlock::ibtnModeByte, IBTN_MODE_DECIMAL},
+    {ids::kBuzzerList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_BEEP},
+    {ids::kFamilyCodeList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_FAMILY_CODE},
+    {ids::kCrcList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_CRC},
 }};
 
 // The end character list: the byte of each item; "Sel-define" takes the byte from 1163.
@@ -62,8 +110,8 @@ struct HexEditRow {
     std::uint8_t IButtonParamBlock::*byte;
 };
 constexpr std::array<HexEditRow, 2> kHexEdits = {{
-    {"1168", &IButtonParamBlock::filterStart},
-    {"1169", &IButtonParamBlock::filterEnd},
+    {ids::kFilterStartEdit, &IButtonParamBlock::filterStart},
+    {ids::kFilterEndEdit, &IButtonParamBlock::filterEnd},
 }};
 
 // A text field with its length byte; in the order of CIBtnDlg::textFields_.
@@ -76,31 +124,23 @@ constexpr std::size_t kWithdraw = 0;
 constexpr std::size_t kPrefix = 1;
 constexpr std::size_t kSuffix = 2;
 constexpr std::array<TextRow, 3> kTextRows = {{
-    {"1164", &IButtonParamBlock::withdrawLength, &IButtonParamBlock::withdrawText},
-    {"1160", &IButtonParamBlock::prefixLength, &IButtonParamBlock::prefixText},
-    {"1161", &IButtonParamBlock::suffixLength, &IButtonParamBlock::suffixText},
+    {ids::kWithdrawEdit, &IButtonParamBlock::withdrawLength, &IButtonParamBlock::withdrawText},
+    {ids::kPrefixEdit, &IButtonParamBlock::prefixLength, &IButtonParamBlock::prefixText},
+    {ids::kSuffixEdit, &IButtonParamBlock::suffixLength, &IButtonParamBlock::suffixText},
 }};
 
 // Lists and edits that have no caption of their own get a name for screen readers and
 // automation (the "bit0" labels beside them repeat from group to group).
 constexpr std::array<CaptionEntry, 5> kAccessibleNames = {{
-    {"1175", {"接口", "Interface"}},
-    {"1176", {"数据格式", "Data format"}},
-    {"1179", {"buzzer", "Buzzer"}},
-    {"1177", {"ibutton家族码输出", "Family code output"}},
-    {"1178", {"ibutton crc", "CRC output"}},
+    {ids::kInterfaceList, {"接口", "Interface"}},
+    {ids::kFormatList, {"数据格式", "Data format"}},
+    {ids::kBuzzerList, {"buzzer", "Buzzer"}},
+    {ids::kFamilyCodeList, {"ibutton家族码输出", "Family code output"}},
+    {ids::kCrcList, {"ibutton crc", "CRC output"}},
 }};
 
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
-
-// HexTextToByte of an edit's text; a character outside Latin-1 becomes '?', which counts 0.
 std::uint8_t HexEditValue(const QLineEdit* edit) {
-    const QByteArray bytes = edit->text().toLatin1();
-    return HexTextToByte(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return HexFieldToByte(edit->text());
 }
 
 QString LowerHexByte(std::uint8_t value) {
@@ -136,20 +176,7 @@ class Utf8ByteLimit final : public QObject {
   private:
     void OnUserEdit(const QString& text) {
         if (Utf8Size(text) <= limit_) return;
-        // The inserted part ends at the caret and starts where the old and the new text part.
-        const qsizetype caret = edit_->cursorPosition();
-        qsizetype tail = text.size() - caret;
-        if (tail < 0 || tail > before_.size() || !before_.endsWith(text.right(tail))) {
-            tail = 0;
-            const qsizetype shorter = std::min(before_.size(), text.size());
-            while (tail < shorter &&
-                   before_.at(before_.size() - 1 - tail) == text.at(text.size() - 1 - tail)) {
-                ++tail;
-            }
-        }
-        const qsizetype headLimit = std::min(before_.size(), text.size()) - tail;
-        qsizetype head = 0;
-        while (head < headLimit && before_.at(head) == text.at(head)) ++head;
+        const auto [head, tail] = FindInsertedText(before_, text, edit_->cursorPosition());
 
         const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
         qsizetype room = limit_ - Utf8Size(QStringView(text).left(head)) -
@@ -196,53 +223,48 @@ QComboBox* CIBtnDlg::List(const char* id) const {
     return FindControlAs<QComboBox>(this, QString::fromLatin1(id));
 }
 
-void CIBtnDlg::CreateControls() {
-    const auto label = [this](const char* id = nullptr, const char* text = "") {
-        auto* created = new QLabel(QString::fromUtf8(text), this);
-        if (id != nullptr) created->setObjectName(QString::fromLatin1(id));
-        return created;
-    };
-    const auto list = [this](const char* id, QLabel* caption) {
-        auto* box = NamedControl(new QComboBox(this), id);
-        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        caption->setBuddy(box);
-        return box;
-    };
-    const auto button = [this](const char* id) {
-        auto* created = NamedControl(new QPushButton(this), id);
-        created->setAutoDefault(false);
-        return created;
-    };
-    const auto group = [this](const char* id) {
-        return NamedControl(new QGroupBox(this), id);
-    };
+QLabel* CIBtnDlg::NewLabel(const char* id, const char* text) {
+    auto* created = new QLabel(QString::fromUtf8(text), this);
+    if (id != nullptr) created->setObjectName(QString::fromLatin1(id));
+    return created;
+}
 
-    // Interface and number format.
-    QGroupBox* modeGroup = group("1182");
+QComboBox* CIBtnDlg::NewList(const char* id, QLabel* caption) {
+    auto* box = NamedControl(new QComboBox(this), id);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    caption->setBuddy(box);
+    return box;
+}
+
+QGroupBox* CIBtnDlg::CreateModeGroup() {
+    QGroupBox* modeGroup = NamedControl(new QGroupBox(this), ids::kModeGroup);
     auto* modeGrid = new QGridLayout(modeGroup);
-    QLabel* interfaceBit = label(nullptr, texts::kBit0Label);
-    QLabel* formatBit = label(nullptr, texts::kBit1Label);
-    QComboBox* interfaceList = list("1175", interfaceBit);
+    QLabel* interfaceBit = NewLabel(nullptr, texts::kBit0Label);
+    QLabel* formatBit = NewLabel(nullptr, texts::kBit1Label);
+    QComboBox* interfaceList = NewList(ids::kInterfaceList, interfaceBit);
     for (const char* item : texts::kInterfaceItems) interfaceList->addItem(QString::fromLatin1(item));
-    QComboBox* formatList = list("1176", formatBit);
-    QPushButton* setMode = button("1158");
+    QComboBox* formatList = NewList(ids::kFormatList, formatBit);
+    QPushButton* setMode = CommandButton(this, ids::kSetMode);
     modeGrid->addWidget(interfaceBit, 0, 0);
     modeGrid->addWidget(interfaceList, 0, 1);
     modeGrid->addWidget(formatBit, 1, 0);
     modeGrid->addWidget(formatList, 1, 1);
     modeGrid->addWidget(setMode, 2, 0, 1, 2);
     modeGrid->setRowStretch(3, 1);
+    connect(setMode, &QPushButton::clicked, this, &CIBtnDlg::OnSetMode);
+    return modeGroup;
+}
 
-    // Enable bits.
-    QGroupBox* enableGroup = group("1183");
+QGroupBox* CIBtnDlg::CreateEnableGroup() {
+    QGroupBox* enableGroup = NamedControl(new QGroupBox(this), ids::kEnableGroup);
     auto* enableGrid = new QGridLayout(enableGroup);
-    QLabel* buzzerBit = label(nullptr, texts::kBit0Label);
-    QLabel* familyBit = label(nullptr, texts::kBit1Label);
-    QLabel* crcBit = label(nullptr, texts::kBit2Label);
-    QComboBox* buzzerList = list("1179", buzzerBit);
-    QComboBox* familyList = list("1177", familyBit);
-    QComboBox* crcList = list("1178", crcBit);
-    QPushButton* setEnable = button("1166");
+    QLabel* buzzerBit = NewLabel(nullptr, texts::kBit0Label);
+    QLabel* familyBit = NewLabel(nullptr, texts::kBit1Label);
+    QLabel* crcBit = NewLabel(nullptr, texts::kBit2Label);
+    QComboBox* buzzerList = NewList(ids::kBuzzerList, buzzerBit);
+    QComboBox* familyList = NewList(ids::kFamilyCodeList, familyBit);
+    QComboBox* crcList = NewList(ids::kCrcList, crcBit);
+    QPushButton* setEnable = CommandButton(this, ids::kSetEnable);
     enableGrid->addWidget(buzzerBit, 0, 0);
     enableGrid->addWidget(buzzerList, 0, 1);
     enableGrid->addWidget(familyBit, 1, 0);
@@ -251,15 +273,18 @@ void CIBtnDlg::CreateControls() {
     enableGrid->addWidget(crcList, 2, 1);
     enableGrid->addWidget(setEnable, 3, 0, 1, 2);
     enableGrid->setRowStretch(4, 1);
+    connect(setEnable, &QPushButton::clicked, this, &CIBtnDlg::OnSetEnable);
+    return enableGroup;
+}
 
-    // End character.
-    QGroupBox* endCharGroup = group("1184");
+QGroupBox* CIBtnDlg::CreateEndCharGroup() {
+    QGroupBox* endCharGroup = NamedControl(new QGroupBox(this), ids::kEndCharGroup);
     auto* endCharGrid = new QGridLayout(endCharGroup);
-    QLabel* endCharCaption = label("1185");
-    endCharList_ = list("1180", endCharCaption);
+    QLabel* endCharCaption = NewLabel(ids::kEndCharCaption);
+    endCharList_ = NewList(ids::kEndCharList, endCharCaption);
     for (const char* item : texts::kEndCharItems) endCharList_->addItem(QString::fromLatin1(item));
-    endCharLabel_ = label("1181");
-    endCharEdit_ = NamedControl(new QLineEdit(this), "1163");
+    endCharLabel_ = NewLabel(ids::kEndCharLabel);
+    endCharEdit_ = NamedControl(new QLineEdit(this), ids::kEndCharEdit);
     endCharLabel_->setBuddy(endCharEdit_);
     MakeHexEntryField(endCharEdit_);
     // Showing and hiding the self-defined end character must not move the rest of the page.
@@ -268,40 +293,48 @@ void CIBtnDlg::CreateControls() {
         policy.setRetainSizeWhenHidden(true);
         hiding->setSizePolicy(policy);
     }
-    QPushButton* setEndChar = button("1165");
+    QPushButton* setEndChar = CommandButton(this, ids::kSetEndChar);
     endCharGrid->addWidget(endCharCaption, 0, 0);
     endCharGrid->addWidget(endCharList_, 0, 1);
     endCharGrid->addWidget(endCharLabel_, 1, 0);
     endCharGrid->addWidget(endCharEdit_, 1, 1);
     endCharGrid->addWidget(setEndChar, 2, 0, 1, 2);
     endCharGrid->setRowStretch(3, 1);
+    connect(setEndChar, &QPushButton::clicked, this, &CIBtnDlg::OnSetEndChar);
+    connect(endCharList_, &QComboBox::activated, this, &CIBtnDlg::OnEndCharSelected);
+    return endCharGroup;
+}
 
-    // Data filter.
-    QGroupBox* filterGroup = group("1186");
+QGroupBox* CIBtnDlg::CreateFilterGroup() {
+    QGroupBox* filterGroup = NamedControl(new QGroupBox(this), ids::kFilterGroup);
     auto* filterGrid = new QGridLayout(filterGroup);
-    QLabel* filterStartCaption = label("1189");
-    QLabel* filterEndCaption = label("1190");
-    filterStartEdit_ = NamedControl(new QLineEdit(this), "1168");
-    filterEndEdit_ = NamedControl(new QLineEdit(this), "1169");
+    QLabel* filterStartCaption = NewLabel(ids::kFilterStartCaption);
+    QLabel* filterEndCaption = NewLabel(ids::kFilterEndCaption);
+    filterStartEdit_ = NamedControl(new QLineEdit(this), ids::kFilterStartEdit);
+    filterEndEdit_ = NamedControl(new QLineEdit(this), ids::kFilterEndEdit);
     filterStartCaption->setBuddy(filterStartEdit_);
     filterEndCaption->setBuddy(filterEndEdit_);
     for (QLineEdit* edit : {filterStartEdit_, filterEndEdit_}) {
         edit->setAlignment(Qt::AlignCenter);
         MakeHexEntryField(edit);
     }
-    QPushButton* setFilter = button("1170");
+    QPushButton* setFilter = CommandButton(this, ids::kSetFilter);
     filterGrid->addWidget(filterStartCaption, 0, 0);
     filterGrid->addWidget(filterStartEdit_, 0, 1);
     filterGrid->addWidget(filterEndCaption, 1, 0);
     filterGrid->addWidget(filterEndEdit_, 1, 1);
     filterGrid->addWidget(setFilter, 2, 0, 1, 2);
     filterGrid->setRowStretch(3, 1);
+    connect(setFilter, &QPushButton::clicked, this, &CIBtnDlg::OnSetFilter);
+    return filterGroup;
+}
 
-    // Prefix and suffix.
-    QGroupBox* affixGroup = group("1187");
+QGroupBox* CIBtnDlg::CreateAffixGroup() {
+    QGroupBox* affixGroup = NamedControl(new QGroupBox(this), ids::kAffixGroup);
     auto* affixGrid = new QGridLayout(affixGroup);
-    QLabel* prefixCaption = label("1191");
-    QLabel* suffixCaption = label("1192");
+    QLabel* prefixCaption = NewLabel(ids::kPrefixCaption);
+    QLabel* suffixCaption = NewLabel(ids::kSuffixCaption);
+    // All three text fields, in block order (withdraw, prefix, suffix).
     for (std::size_t i = 0; i < kTextRows.size(); ++i) {
         textFields_[i].edit = NamedControl(new QLineEdit(this), kTextRows[i].id);
         // A field stands for the bytes read back into it for as long as it shows the text they
@@ -310,40 +343,52 @@ void CIBtnDlg::CreateControls() {
     }
     prefixCaption->setBuddy(textFields_[kPrefix].edit);
     suffixCaption->setBuddy(textFields_[kSuffix].edit);
-    QPushButton* setAffix = button("1162");
+    QPushButton* setAffix = CommandButton(this, ids::kSetAffix);
     affixGrid->addWidget(prefixCaption, 0, 0);
     affixGrid->addWidget(textFields_[kPrefix].edit, 0, 1);
     affixGrid->addWidget(suffixCaption, 1, 0);
     affixGrid->addWidget(textFields_[kSuffix].edit, 1, 1);
     affixGrid->addWidget(setAffix, 2, 0, 1, 2);
     affixGrid->setRowStretch(3, 1);
+    connect(setAffix, &QPushButton::clicked, this, &CIBtnDlg::OnSetAffix);
+    return affixGroup;
+}
 
-    // Withdraw text.
-    QGroupBox* withdrawGroup = group("1188");
+QGroupBox* CIBtnDlg::CreateWithdrawGroup() {
+    QGroupBox* withdrawGroup = NamedControl(new QGroupBox(this), ids::kWithdrawGroup);
     auto* withdrawGrid = new QGridLayout(withdrawGroup);
-    QLabel* withdrawCaption = label(nullptr, texts::kWithdrawLabel);
+    QLabel* withdrawCaption = NewLabel(nullptr, texts::kWithdrawLabel);
     withdrawCaption->setBuddy(textFields_[kWithdraw].edit);
-    QPushButton* setWithdraw = button("1167");
+    QPushButton* setWithdraw = CommandButton(this, ids::kSetWithdraw);
     withdrawGrid->addWidget(withdrawCaption, 0, 0);
     withdrawGrid->addWidget(textFields_[kWithdraw].edit, 0, 1);
     withdrawGrid->addWidget(setWithdraw, 1, 0, 1, 2);
     withdrawGrid->setRowStretch(2, 1);
+    connect(setWithdraw, &QPushButton::clicked, this, &CIBtnDlg::OnSetWithdraw);
+    return withdrawGroup;
+}
 
-    // The whole-reader buttons.
-    QPushButton* detect = button("1157");
-    QPushButton* applyAll = button("1171");
-    QPushButton* restoreDefaults = button("1172");
-    QPushButton* readParams = button("1173");
-    QPushButton* deviceId = button("1174");
+QHBoxLayout* CIBtnDlg::CreateCommandRow() {
+    const std::array<std::pair<const char*, void (CIBtnDlg::*)()>, 5> commands = {{
+        {ids::kDetect, &CIBtnDlg::OnDetect},
+        {ids::kApplyAll, &CIBtnDlg::OnApplyAll},
+        {ids::kRestoreDefaults, &CIBtnDlg::OnRestoreDefaults},
+        {ids::kReadParams, &CIBtnDlg::OnReadParams},
+        {ids::kGetDeviceId, &CIBtnDlg::OnGetDeviceId},
+    }};
     auto* commandRow = new QHBoxLayout;
-    for (QPushButton* each : {detect, applyAll, restoreDefaults, readParams, deviceId}) {
-        commandRow->addWidget(each);
+    for (const auto& [id, handler] : commands) {
+        QPushButton* button = CommandButton(this, id);
+        commandRow->addWidget(button);
+        connect(button, &QPushButton::clicked, this, handler);
     }
     commandRow->addStretch(1);
+    return commandRow;
+}
 
-    // The number display.
-    QLabel* hexCaption = label("1195");
-    numberLabel_ = NamedControl(new CLabel(this), "1196");
+QGridLayout* CIBtnDlg::CreateNumberDisplay() {
+    QLabel* hexCaption = NewLabel(ids::kNumberCaption);
+    numberLabel_ = NamedControl(new CLabel(this), ids::kNumberLabel);
     numberLabel_->setAlignment(Qt::AlignCenter);
     // A number can be up to 255 bytes long: it wraps within the page instead of widening the
     // window, and a reader's bytes are never taken for markup.
@@ -352,8 +397,8 @@ void CIBtnDlg::CreateControls() {
     numberLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     numberLabel_->setMinimumHeight(40);
     hexCaption->setBuddy(numberLabel_);
-    QLabel* characterCaption = label("1197");
-    characterEdit_ = NamedControl(new QLineEdit(this), "1205");
+    QLabel* characterCaption = NewLabel(ids::kCharacterCaption);
+    characterEdit_ = NamedControl(new QLineEdit(this), ids::kCharacterEdit);
     characterCaption->setBuddy(characterEdit_);
     auto* numberGrid = new QGridLayout;
     numberGrid->addWidget(hexCaption, 0, 0);
@@ -361,6 +406,19 @@ void CIBtnDlg::CreateControls() {
     numberGrid->addWidget(characterCaption, 1, 0);
     numberGrid->addWidget(characterEdit_, 1, 1);
     numberGrid->setColumnStretch(1, 1);
+    return numberGrid;
+}
+
+void CIBtnDlg::CreateControls() {
+    // Created in this order, which is the keyboard's order but for the text fields below.
+    QGroupBox* modeGroup = CreateModeGroup();
+    QGroupBox* enableGroup = CreateEnableGroup();
+    QGroupBox* endCharGroup = CreateEndCharGroup();
+    QGroupBox* filterGroup = CreateFilterGroup();
+    QGroupBox* affixGroup = CreateAffixGroup();
+    QGroupBox* withdrawGroup = CreateWithdrawGroup();
+    QHBoxLayout* commandRow = CreateCommandRow();
+    QGridLayout* numberGrid = CreateNumberDisplay();
 
     auto* groups = new QGridLayout;
     groups->addWidget(modeGroup, 0, 0);
@@ -379,45 +437,35 @@ void CIBtnDlg::CreateControls() {
 
     // The keyboard goes through the groups as they are laid out, row by row (the text fields
     // were created in block order).
-    setTabOrder(setFilter, textFields_[kPrefix].edit);
+    const auto button = [this](const char* id) {
+        return FindControlAs<QPushButton>(this, QString::fromLatin1(id));
+    };
+    setTabOrder(button(ids::kSetFilter), textFields_[kPrefix].edit);
     setTabOrder(textFields_[kPrefix].edit, textFields_[kSuffix].edit);
-    setTabOrder(textFields_[kSuffix].edit, setAffix);
-    setTabOrder(setAffix, textFields_[kWithdraw].edit);
-    setTabOrder(textFields_[kWithdraw].edit, setWithdraw);
-
-    connect(detect, &QPushButton::clicked, this, &CIBtnDlg::OnDetect);
-    connect(setMode, &QPushButton::clicked, this, &CIBtnDlg::OnSetMode);
-    connect(setEnable, &QPushButton::clicked, this, &CIBtnDlg::OnSetEnable);
-    connect(setEndChar, &QPushButton::clicked, this, &CIBtnDlg::OnSetEndChar);
-    connect(setFilter, &QPushButton::clicked, this, &CIBtnDlg::OnSetFilter);
-    connect(setWithdraw, &QPushButton::clicked, this, &CIBtnDlg::OnSetWithdraw);
-    connect(setAffix, &QPushButton::clicked, this, &CIBtnDlg::OnSetAffix);
-    connect(applyAll, &QPushButton::clicked, this, &CIBtnDlg::OnApplyAll);
-    connect(restoreDefaults, &QPushButton::clicked, this, &CIBtnDlg::OnRestoreDefaults);
-    connect(readParams, &QPushButton::clicked, this, &CIBtnDlg::OnReadParams);
-    connect(deviceId, &QPushButton::clicked, this, &CIBtnDlg::OnGetDeviceId);
-    connect(endCharList_, &QComboBox::activated, this, &CIBtnDlg::OnEndCharSelected);
+    setTabOrder(textFields_[kSuffix].edit, button(ids::kSetAffix));
+    setTabOrder(button(ids::kSetAffix), textFields_[kWithdraw].edit);
+    setTabOrder(textFields_[kWithdraw].edit, button(ids::kSetWithdraw));
 }
 
 void CIBtnDlg::OnInitDialog() {
     // The language lists get their items with the first ApplyTexts; until then they are filled
     // in English so that the selections below have items to select.
-    RefillComboBox(List("1176"), texts::kFormatItems, kUiEnglish);
-    RefillComboBox(List("1179"), texts::kBuzzerItems, kUiEnglish);
-    RefillComboBox(List("1177"), texts::kFamilyCodeItems, kUiEnglish);
-    RefillComboBox(List("1178"), texts::kCrcItems, kUiEnglish);
+    RefillComboBox(List(ids::kFormatList), texts::kFormatItems, UiLanguage::English);
+    RefillComboBox(List(ids::kBuzzerList), texts::kBuzzerItems, UiLanguage::English);
+    RefillComboBox(List(ids::kFamilyCodeList), texts::kFamilyCodeItems, UiLanguage::English);
+    RefillComboBox(List(ids::kCrcList), texts::kCrcItems, UiLanguage::English);
 
     {
-        const QSignalBlocker quietBuzzer(List("1179"));
-        const QSignalBlocker quietFamily(List("1177"));
-        const QSignalBlocker quietCrc(List("1178"));
-        const QSignalBlocker quietInterface(List("1175"));
-        const QSignalBlocker quietFormat(List("1176"));
-        List("1179")->setCurrentIndex(1);
-        List("1177")->setCurrentIndex(1);
-        List("1178")->setCurrentIndex(1);
-        List("1175")->setCurrentIndex(0);
-        List("1176")->setCurrentIndex(0);
+        const QSignalBlocker quietBuzzer(List(ids::kBuzzerList));
+        const QSignalBlocker quietFamily(List(ids::kFamilyCodeList));
+        const QSignalBlocker quietCrc(List(ids::kCrcList));
+        const QSignalBlocker quietInterface(List(ids::kInterfaceList));
+        const QSignalBlocker quietFormat(List(ids::kFormatList));
+        List(ids::kBuzzerList)->setCurrentIndex(1);
+        List(ids::kFamilyCodeList)->setCurrentIndex(1);
+        List(ids::kCrcList)->setCurrentIndex(1);
+        List(ids::kInterfaceList)->setCurrentIndex(0);
+        List(ids::kFormatList)->setCurrentIndex(0);
     }
 
     for (QLineEdit* edit : {endCharEdit_, filterStartEdit_, filterEndEdit_}) {
@@ -442,10 +490,10 @@ void CIBtnDlg::OnInitDialog() {
 
 void CIBtnDlg::ApplyTexts(UiLanguage language) {
     ApplyCaptions(this, texts::kCaptions, language);
-    RefillComboBox(List("1176"), texts::kFormatItems, language);
-    RefillComboBox(List("1179"), texts::kBuzzerItems, language);
-    RefillComboBox(List("1177"), texts::kFamilyCodeItems, language);
-    RefillComboBox(List("1178"), texts::kCrcItems, language);
+    RefillComboBox(List(ids::kFormatList), texts::kFormatItems, language);
+    RefillComboBox(List(ids::kBuzzerList), texts::kBuzzerItems, language);
+    RefillComboBox(List(ids::kFamilyCodeList), texts::kFamilyCodeItems, language);
+    RefillComboBox(List(ids::kCrcList), texts::kCrcItems, language);
     for (const CaptionEntry& entry : kAccessibleNames) {
         if (QWidget* control = FindControl(this, QString::fromLatin1(entry.controlId))) {
             control->setAccessibleName(Pick(entry.text, language));
@@ -540,23 +588,6 @@ bool CIBtnDlg::CollectProfileBlock(Profile& profile) {
     return false;
 }
 
-std::optional<ProfileError> CIBtnDlg::CheckProfileBlock(const Profile& profile) const {
-    // A hidden page of the same kind shows the block and makes it again; a value that comes back
-    // different has no control on this page (a text with a zero byte inside it, say).
-    CIBtnDlg scratch(MainWindow(), nullptr);
-    scratch.ApplyTexts(MainWindow()->GetUiLanguage());
-    scratch.ShowParamBlock(profile.ibutton);
-    Profile shown = profile;
-    shown.ibutton = scratch.ParamBlockFromControls();
-    const std::vector<BlockDifference> differences = CompareBlocks(profile, shown);
-    if (differences.empty()) return std::nullopt;
-    const BlockDifference& first = differences.front();
-    return ProfileError{first.field, first.expectedValue +
-                                         " cannot be shown on the iButton page (it would be sent "
-                                         "as " +
-                                         first.actualValue + ")"};
-}
-
 void CIBtnDlg::ShowProfileBlock(const Profile& profile) {
     ShowParamBlock(profile.ibutton);
 }
@@ -578,7 +609,7 @@ void CIBtnDlg::Report(Result result, const texts::Outcome& outcome, const QStrin
     window.ReportOutcome(result, outcome.success, outcome.failure, FailureReport::StatusLineOnly);
 }
 
-bool CIBtnDlg::FailCheck(const BilingualText& message, QLineEdit* focus) {
+bool CIBtnDlg::FailCheck(const LocalizedText& message, QLineEdit* focus) {
     MainWindow()->ShowFailure(Pick(message, MainWindow()->GetUiLanguage()));
     if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
     return false;
@@ -686,14 +717,8 @@ void CIBtnDlg::OnApplyAll() {
         // The end character is checked before the filter, so with both wrong only its message
         // shows.
         if (!CheckEndChar() || !CheckFilter()) return;
-        const IButtonParamBlock b = ParamBlockFromControls();
-        Report(RunBlockingExchange([&] {
-                   return CMD_IBTN_APPLY_ALL(Handle(), b.ibtnModeByte, b.ibtnEnableByte,
-                                             b.endChar, b.filterStart, b.filterEnd,
-                                             b.withdrawLength, b.withdrawText.data(),
-                                             b.prefixLength, b.suffixLength, b.prefixText.data(),
-                                             b.suffixText.data());
-               }),
+        const IButtonParamBlock block = ParamBlockFromControls();
+        Report(RunBlockingExchange([&] { return CMD_IBTN_APPLY_ALL(Handle(), block); }),
                texts::kApplyAll);
     });
 }

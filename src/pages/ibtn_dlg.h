@@ -12,6 +12,9 @@
 #include "protocol/ibutton_commands.h"
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -54,7 +57,6 @@ class CIBtnDlg : public IButtonPageBase {
 
     // Settings profiles: the iButton block.
     bool CollectProfileBlock(Profile& profile) override;
-    std::optional<ProfileError> CheckProfileBlock(const Profile& profile) const override;
     void ShowProfileBlock(const Profile& profile) override;
 
     // Numbers shown by every iButton page of this process; its parity picks the colour of the
@@ -73,7 +75,19 @@ class CIBtnDlg : public IButtonPageBase {
         QString readBackText;
     };
 
+    // The controls, one group box (or row) each, in the order of the page's tab chain.
     void CreateControls();
+    QGroupBox* CreateModeGroup();
+    QGroupBox* CreateEnableGroup();
+    QGroupBox* CreateEndCharGroup();
+    QGroupBox* CreateFilterGroup();
+    QGroupBox* CreateAffixGroup();
+    QGroupBox* CreateWithdrawGroup();
+    QHBoxLayout* CreateCommandRow();
+    QGridLayout* CreateNumberDisplay();
+    // A label, with an ID when given; a list with its caption as buddy.
+    QLabel* NewLabel(const char* id, const char* text = "");
+    QComboBox* NewList(const char* id, QLabel* caption);
     void OnInitDialog();
 
     // The outcome of a button on the status line: blue with the success text (followed by
@@ -98,7 +112,7 @@ class CIBtnDlg : public IButtonPageBase {
     // Entry checks: each reports its failure (and moves the focus) and returns false.
     bool CheckEndChar();
     bool CheckFilter();
-    bool FailCheck(const BilingualText& message, QLineEdit* focus);
+    bool FailCheck(const LocalizedText& message, QLineEdit* focus);
 
     std::uint8_t EndCharFromControls() const;
     QByteArray TextFieldBytes(const TextField& field) const;

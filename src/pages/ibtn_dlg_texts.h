@@ -48,27 +48,27 @@ inline constexpr std::array<const char*, 4> kEndCharItems = {"Enter", "Tab", "Se
                                                              "null"};  // 1180
 
 // Lists whose items follow the language; the item index is the value of the bit.
-inline constexpr std::array<BilingualText, 2> kFormatItems = {{
+inline constexpr std::array<LocalizedText, 2> kFormatItems = {{
     {"hex模式", "hex mode"},
     {"10位dec模式", "10 bit dec Mode"},
 }};  // 1176
-inline constexpr std::array<BilingualText, 2> kBuzzerItems = {{
+inline constexpr std::array<LocalizedText, 2> kBuzzerItems = {{
     {"禁止buzzer", "disable buzzer"},
     {"使能buzzer", "enable buzzer"},
 }};  // 1179
-inline constexpr std::array<BilingualText, 2> kFamilyCodeItems = {{
+inline constexpr std::array<LocalizedText, 2> kFamilyCodeItems = {{
     {"禁止ibutton家族码输出", "disable ibutton family out"},
     {"使能ibutton家族码输出", "enble ibutton familiy out"},
 }};  // 1177
-inline constexpr std::array<BilingualText, 2> kCrcItems = {{
+inline constexpr std::array<LocalizedText, 2> kCrcItems = {{
     {"禁止ibutton crc", "disable ibutton crc"},
     {"使能ibutton crc", "enable ibutton crc"},
 }};  // 1178
 
 // Outcome of each button: success, failure.
 struct Outcome {
-    BilingualText success;
-    BilingualText failure;
+    LocalizedText success;
+    LocalizedText failure;
 };
 
 // 1157: the success text is followed by the reader's version text.
@@ -98,14 +98,14 @@ inline constexpr Outcome kDeviceId = {{"设备 Id: ", "device Id: "},
                                       {"获取设备ID失败", "get device id failed!!"}};
 
 // Entry checks, each reported as a failure.
-inline constexpr BilingualText kEndCharMissing = {
+inline constexpr LocalizedText kEndCharMissing = {
     "如果选择了自定义结束符，必须输入自定义结束符号(十六进制)",
     "If you chose self-define, you must input end-charactor(HEX)"};
-inline constexpr BilingualText kFilterStartMissing = {"请输入开始过滤位置(十六进制)",
+inline constexpr LocalizedText kFilterStartMissing = {"请输入开始过滤位置(十六进制)",
                                                       "you must input start filter (HEX)"};
-inline constexpr BilingualText kFilterEndMissing = {"请输入结束过滤位置(十六进制)",
+inline constexpr LocalizedText kFilterEndMissing = {"请输入结束过滤位置(十六进制)",
                                                     "you must input end filter (HEX)"};
-inline constexpr BilingualText kFilterOrder = {"结束字符必须大于起始字符",
+inline constexpr LocalizedText kFilterOrder = {"结束字符必须大于起始字符",
                                                "End filter must greater than start filter"};
 
 }  // namespace tarsel::ibtn_texts

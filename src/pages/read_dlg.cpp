@@ -80,12 +80,6 @@ constexpr std::array<DecodeIds, 5> kDecodeIds = {{
     {"1161", "1162", DECODE_JIS2},
 }};
 
-template <typename Widget>
-Widget* NamedControl(Widget* widget, const char* id) {
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
-
 CLabel* BoldLabel(CLabel* label) {
     label->ChangeFontWeight(kBoldWeight);
     return label;

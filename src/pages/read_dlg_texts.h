@@ -64,14 +64,14 @@ inline constexpr char kLError[] = "L error";
 inline constexpr char kLengthZero[] = "Lenght = 0";
 
 // Status-line texts of the command-mode read; the blanks are part of them.
-inline constexpr BilingualText kReadCardSent = {
+inline constexpr LocalizedText kReadCardSent = {
     "读卡命令发送成功，请刷卡....", "Read card Cmmand send ok, wait for swipe card.....!!"};
-inline constexpr BilingualText kReadCardFailed = {"命令读卡失败", "Read card Cmmand  failed!!"};
-inline constexpr BilingualText kCancelReadDone = {"取消命令读卡成功",
+inline constexpr LocalizedText kReadCardFailed = {"命令读卡失败", "Read card Cmmand  failed!!"};
+inline constexpr LocalizedText kCancelReadDone = {"取消命令读卡成功",
                                                   "Cancel reading card Cmmand  successfully"};
-inline constexpr BilingualText kCancelReadFailed = {"取消命令读卡失败",
+inline constexpr LocalizedText kCancelReadFailed = {"取消命令读卡失败",
                                                     "Cancel reading card manually  failed!!"};
 
-inline constexpr BilingualText kErrorCaption = {"错误", "Error"};
+inline constexpr LocalizedText kErrorCaption = {"错误", "Error"};
 
 }  // namespace tarsel::read_dlg_texts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -33,5 +34,45 @@ bool DirectoryWritable(const std::filesystem::path& directory);
 // that serialises threads and processes and that the system releases if the process dies.
 // makeEntry runs while the lock is held. False when the file cannot be opened.
 bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry);
+
+// What a path names, followed through links, so that two names of one node can be matched
+// without resolving paths: a device node by its device number (st_rdev, whichever node file
+// stands for it), anything else by its file system and inode. nullopt when there is nothing at
+// path; on Windows always (no such nodes there).
+struct NodeIdentity {
+    bool deviceNode = false;
+    std::uint64_t first = 0;   // the device number, or the file system's
+    std::uint64_t second = 0;  // the inode (0 for a device node)
+    friend bool operator==(const NodeIdentity&, const NodeIdentity&) = default;
+};
+std::optional<NodeIdentity> NodeIdentityOf(const std::string& path);
+
+// Whether the process's standard output is a pipe whose reader has gone (| head -1 after its
+// line): a failed write there is the end of the pipeline, not a fault. False elsewhere, and on
+// Windows.
+bool StandardOutputClosed();
+
+// An exclusive lock on a file, taken without waiting and held for the object's life, so that two
+// processes never work on one file at once; the system drops it when the process dies. The file
+// is created (empty) when missing. Replacing the file by rename ends the lock's hold on the new
+// one: take it for the file as it was at the start of the work. On Windows nothing is locked
+// (the state is Held): a locked range there would keep this process from reading the file too.
+class ExclusiveFileLock {
+  public:
+    enum class State { Held, Busy, Failed };
+    explicit ExclusiveFileLock(const std::filesystem::path& file);
+    ~ExclusiveFileLock();
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+    State Result() const { return state_; }
+    // The file was not there before the lock made it.
+    bool Created() const { return created_; }
+
+  private:
+    State state_ = State::Failed;
+    bool created_ = false;
+    std::intptr_t handle_ = -1;
+};
 
 }  // namespace tarsel

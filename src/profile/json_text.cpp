@@ -1,14 +1,9 @@
 #include "profile/json_text.h"
 
+#include "platform/hex_digit.h"
+
 namespace tarsel {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 bool IsContinuation(std::uint8_t b) {
     return (b & 0xC0) == 0x80;
@@ -67,8 +62,8 @@ std::optional<std::vector<std::uint8_t>> BytesFromHexDigits(std::string_view dig
     std::vector<std::uint8_t> bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int high = HexValue(digits[i]);
-        const int low = HexValue(digits[i + 1]);
+        const int high = HexDigitValue(digits[i]);
+        const int low = HexDigitValue(digits[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }

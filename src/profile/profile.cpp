@@ -1,6 +1,8 @@
 #include "profile/profile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -47,13 +49,30 @@ std::string Shown(const Json& value) {
     return text.substr(0, cut) + "...";
 }
 
-std::string ChoiceList(std::span<const NamedCode> choices) {
-    std::string list;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (i > 0) list += (i + 1 == choices.size()) ? " or " : ", ";
-        list += Quoted(choices[i].name);
+// The names of the choices, quoted, for a message to list.
+std::vector<std::string> ChoiceNames(std::span<const NamedCode> choices) {
+    std::vector<std::string> names;
+    for (const NamedCode& choice : choices) names.push_back(Quoted(choice.name));
+    return names;
+}
+
+// A JSON number that is a whole number, however it is written: 7, 7.0 and 0.7e1 are all seven,
+// as JSON Schema's "integer" has it, so that the schema and loading agree on every document.
+// Whole numbers beyond what 64 bits hold are out of every range anyway: nullopt, as is anything
+// with a fraction and anything that is no number.
+std::optional<std::int64_t> WholeNumber(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(number);
     }
-    return list;
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (!value.is_number_float()) return std::nullopt;
+    const double number = value.get<double>();
+    // 2^63 and beyond (and NaN) fail the first test; -2^63 is the lowest that fits.
+    constexpr double kBeyond = 9223372036854775808.0;
+    if (!(number < kBeyond && number >= -kBeyond) || std::trunc(number) != number) return std::nullopt;
+    return static_cast<std::int64_t>(number);
 }
 
 std::string HexByteText(std::uint8_t value) {
@@ -123,17 +142,11 @@ class Loader {
 
     bool Document(const Json& root, Profile& profile) {
         if (!root.is_object()) {
-            std::string names;
-            const std::vector<ProfileMember>& members = ProfileMembers("");
             std::vector<std::string> required;
-            for (const ProfileMember& member : members) {
+            for (const ProfileMember& member : ProfileMembers("")) {
                 if (!member.Optional()) required.push_back(Quoted(member.name.c_str()));
             }
-            for (std::size_t i = 0; i < required.size(); ++i) {
-                if (i > 0) names += (i + 1 == required.size()) ? " and " : ", ";
-                names += required[i];
-            }
-            return Fail("", "a profile is a JSON object with " + names + ", not " + Shown(root));
+            return Fail("", ProfileErrorCode::NotAProfileObject, {Shown(root)}, std::move(required));
         }
         if (!Object(root, "")) return false;
         profile = bytes_.ToProfile();
@@ -141,23 +154,24 @@ class Loader {
     }
 
   private:
-    bool Fail(const std::string& path, std::string message) {
-        error_ = ProfileError{path, std::move(message)};
+    bool Fail(const std::string& path, ProfileErrorCode code, std::vector<std::string> args = {},
+              std::vector<std::string> names = {}) {
+        error_ = MakeProfileError(path, code, std::move(args), std::move(names));
         return false;
     }
 
     // The members of a group in document order: an unknown one is an error, and so is a
     // missing one. Members that decide whether others stand here are read before them.
     bool Object(const Json& value, const std::string& path) {
-        if (!value.is_object()) return Fail(path, "must be an object {...}, not " + Shown(value));
+        if (!value.is_object()) return Fail(path, ProfileErrorCode::NotAnObject, {Shown(value)});
         const std::vector<ProfileMember>& members = ProfileMembers(path);
         for (const ProfileMember& member : members) {
             if (!member.field || !member.field->readFirst) continue;
             const auto item = value.find(member.name);
             if (item == value.end()) {
                 return Fail(Join(path, member.name), member.field->kind == FieldKind::Version
-                                                         ? "missing: this is not a settings profile"
-                                                         : "missing");
+                                                         ? ProfileErrorCode::NotAProfile
+                                                         : ProfileErrorCode::Missing);
             }
             if (!Field(*item, Join(path, member.name), *member.field)) return false;
         }
@@ -167,17 +181,17 @@ class Loader {
                 std::find_if(members.begin(), members.end(),
                              [&](const ProfileMember& m) { return item.key() == m.name; });
             const std::string itemPath = Join(path, item.key());
-            if (member == members.end()) return Fail(itemPath, "unknown field");
+            if (member == members.end()) return Fail(itemPath, ProfileErrorCode::UnknownField);
             seen[static_cast<std::size_t>(member - members.begin())] = true;
             if (member->field && member->field->readFirst) continue;
-            if (!Present(*member, bytes_)) return Fail(itemPath, AbsentCause(*member));
+            if (!Present(*member, bytes_)) return FailAbsent(itemPath, *member);
             const bool ok = member->field ? Field(item.value(), itemPath, *member->field)
                                           : Object(item.value(), itemPath);
             if (!ok) return false;
         }
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (!seen[i] && !members[i].Optional() && Present(members[i], bytes_)) {
-                return Fail(Join(path, members[i].name), "missing");
+                return Fail(Join(path, members[i].name), ProfileErrorCode::Missing);
             }
         }
         for (const ProfileRule& rule : ProfileRules()) {
@@ -187,7 +201,7 @@ class Loader {
     }
 
     // "the filter way \"none\" has no boundaries; remove it"
-    std::string AbsentCause(const ProfileMember& member) const {
+    bool FailAbsent(const std::string& path, const ProfileMember& member) {
         const FieldCondition& condition = *member.fields.front()->condition;  // absent: it has one
         const ProfileField& controller = *FindProfileField(condition.controller);
         const std::uint8_t code = CodeOf(controller, bytes_);
@@ -195,7 +209,8 @@ class Loader {
         for (const NamedCode& choice : controller.choices) {
             if (choice.code == code) value = Quoted(choice.name);
         }
-        return std::string(condition.controllerWords) + " " + value + " " + condition.absentCause;
+        return Fail(path, ProfileErrorCode::AbsentUnderCondition,
+                    {condition.controllerWords, value, condition.absentCause, condition.controller});
     }
 
     bool Rule(const ProfileRule& rule) {
@@ -209,14 +224,14 @@ class Loader {
                         return true;
                     }
                 }
-                return Fail(rule.field, rule.message);
+                return Fail(rule.field, ProfileErrorCode::NoSwitchOn, {rule.message});
             }
             case RuleKind::StartBelowEnd: {
                 const ProfileField* start = FindProfileField(prefix + "start");
                 const ProfileField* end = FindProfileField(prefix + "end");
                 if (!start || !end || bytes_.At(*start) < bytes_.At(*end)) return true;
-                return Fail(rule.field, std::string(rule.message) + " (" +
-                                            HexByteText(bytes_.At(*start)) + ")");
+                return Fail(rule.field, ProfileErrorCode::StartNotBelowEnd,
+                            {rule.message, HexByteText(bytes_.At(*start))});
             }
         }
         return true;
@@ -225,15 +240,12 @@ class Loader {
     bool Field(const Json& value, const std::string& path, const ProfileField& field) {
         switch (field.kind) {
             case FieldKind::SchemaRef:
-                if (!value.is_string()) return Fail(path, "must be a text, not " + Shown(value));
+                if (!value.is_string()) return Fail(path, ProfileErrorCode::NotAText, {Shown(value)});
                 return true;
             case FieldKind::Version:
-                if (!value.is_number_unsigned() ||
-                    value.get<std::uint64_t>() != static_cast<std::uint64_t>(kProfileVersion)) {
-                    return Fail(path,
-                                Shown(value) +
-                                    " is not a profile version this program reads (it reads " +
-                                    std::to_string(kProfileVersion) + ")");
+                if (WholeNumber(value) != std::optional<std::int64_t>(kProfileVersion)) {
+                    return Fail(path, ProfileErrorCode::NotAVersionRead,
+                                {Shown(value), std::to_string(kProfileVersion)});
                 }
                 return true;
             case FieldKind::Switch: {
@@ -281,28 +293,24 @@ class Loader {
             case FieldKind::Boundary:
                 return Boundary(value, path, field);
         }
-        return Fail(path, "unknown field");
+        return Fail(path, ProfileErrorCode::UnknownField);
     }
 
     bool Bool(const Json& value, const std::string& path, bool& out) {
-        if (!value.is_boolean()) return Fail(path, "must be true or false, not " + Shown(value));
+        if (!value.is_boolean()) return Fail(path, ProfileErrorCode::NotTrueOrFalse, {Shown(value)});
         out = value.get<bool>();
         return true;
     }
 
     bool Byte(const Json& value, const std::string& path, int min, int max, std::uint8_t& out) {
-        const std::string range = std::to_string(min) + " to " + std::to_string(max);
-        if (!value.is_number_integer()) {
-            return Fail(path, "must be a whole number from " + range + ", not " + Shown(value));
+        const std::string least = std::to_string(min);
+        const std::string greatest = std::to_string(max);
+        const std::optional<std::int64_t> number = WholeNumber(value);
+        if (!number) return Fail(path, ProfileErrorCode::NotAWholeNumber, {least, greatest, Shown(value)});
+        if (*number < min || *number > max) {
+            return Fail(path, ProfileErrorCode::OutOfRange, {Shown(value), least, greatest});
         }
-        // Positive numbers come as unsigned, negative ones as signed.
-        const bool fits =
-            value.is_number_unsigned()
-                ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(std::max(min, 0)) &&
-                      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
-                : value.get<std::int64_t>() >= min && value.get<std::int64_t>() <= max;
-        if (!fits) return Fail(path, Shown(value) + " is out of range (" + range + ")");
-        out = static_cast<std::uint8_t>(value.get<std::int64_t>());
+        out = static_cast<std::uint8_t>(*number);
         return true;
     }
 
@@ -317,7 +325,7 @@ class Loader {
                 }
             }
         }
-        return Fail(path, "must be " + ChoiceList(choices) + ", not " + Shown(value));
+        return Fail(path, ProfileErrorCode::NotAChoice, {Shown(value)}, ChoiceNames(choices));
     }
 
     // A text: a JSON string (its UTF-8 bytes) or {"hex": "..."}, at most maxBytes bytes.
@@ -330,28 +338,23 @@ class Loader {
             bool seen = false;
             for (const auto& item : value.items()) {
                 const std::string itemPath = Join(path, item.key());
-                if (item.key() != kHexKey) return Fail(itemPath, "unknown field");
+                if (item.key() != kHexKey) return Fail(itemPath, ProfileErrorCode::UnknownField);
                 std::optional<Bytes> parsed;
                 if (item.value().is_string())
                     parsed = BytesFromHexDigits(item.value().get<std::string>());
                 if (!parsed) {
-                    return Fail(itemPath,
-                                "must be pairs of hexadecimal digits, such as \"C4E3\", not " +
-                                    Shown(item.value()));
+                    return Fail(itemPath, ProfileErrorCode::NotHexPairs, {Shown(item.value())});
                 }
                 bytes = std::move(*parsed);
                 seen = true;
             }
-            if (!seen) return Fail(Join(path, kHexKey), "missing");
+            if (!seen) return Fail(Join(path, kHexKey), ProfileErrorCode::Missing);
         } else {
-            return Fail(path,
-                        "must be a text (a string, or {\"hex\": \"...\"} for bytes that are "
-                        "not UTF-8), not " +
-                            Shown(value));
+            return Fail(path, ProfileErrorCode::NotATextOrHex, {Shown(value)});
         }
         if (bytes.size() > maxBytes) {
-            return Fail(path, "is " + std::to_string(bytes.size()) + " bytes long, at most " +
-                                  std::to_string(maxBytes));
+            return Fail(path, ProfileErrorCode::TooLong,
+                        {std::to_string(bytes.size()), std::to_string(maxBytes)});
         }
         out = std::move(bytes);
         return true;
@@ -363,7 +366,7 @@ class Loader {
         if (!Text(value, path, 1, bytes)) return false;
         const std::uint8_t byte = bytes.empty() ? 0 : bytes[0];
         if (asciiOnly && byte > 0x7F) {
-            return Fail(path, "must be an ASCII character (\"on\" is the boundary's top bit)");
+            return Fail(path, ProfileErrorCode::NotAscii);
         }
         out = byte;
         return true;
@@ -377,9 +380,8 @@ class Loader {
             bytes = BytesFromHexDigits(value.get<std::string>());
         }
         if (!bytes) {
-            return Fail(path, "must be " + std::to_string(digitCount) +
-                                  " hexadecimal digits, such as \"" + example + "\", not " +
-                                  Shown(value));
+            return Fail(path, ProfileErrorCode::NotHexDigits,
+                        {std::to_string(digitCount), example, Shown(value)});
         }
         out = 0;
         for (const std::uint8_t b : *bytes) out = out << 8 | b;
@@ -403,8 +405,7 @@ class Loader {
                 }
             }
         }
-        return Fail(path, "must be " + ChoiceList(kEndChars) +
-                              " or two hexadecimal digits, such as \"0D\", not " + Shown(value));
+        return Fail(path, ProfileErrorCode::NotAnEndChar, {Shown(value)}, ChoiceNames(kEndChars));
     }
 
     // Character range: {"on": true, "char": "%"}; position range: a position, 0 for none.
@@ -413,7 +414,7 @@ class Loader {
         const ProfileField& way = *FindProfileField(field.condition->controller);
         if (CodeOf(way, bytes_) == FILTER_POSITION_RANGE)
             return Byte(value, path, 0, kByteMax, out);
-        if (!value.is_object()) return Fail(path, "must be an object {...}, not " + Shown(value));
+        if (!value.is_object()) return Fail(path, ProfileErrorCode::NotAnObject, {Shown(value)});
         bool on = false;
         std::uint8_t character = 0;
         bool seenOn = false;
@@ -427,11 +428,11 @@ class Loader {
                 if (!Character(item.value(), itemPath, field.asciiOnly, character)) return false;
                 seenChar = true;
             } else {
-                return Fail(itemPath, "unknown field");
+                return Fail(itemPath, ProfileErrorCode::UnknownField);
             }
         }
-        if (!seenOn) return Fail(Join(path, "on"), "missing");
-        if (!seenChar) return Fail(Join(path, "char"), "missing");
+        if (!seenOn) return Fail(Join(path, "on"), ProfileErrorCode::Missing);
+        if (!seenChar) return Fail(Join(path, "char"), ProfileErrorCode::Missing);
         out = static_cast<std::uint8_t>(character | (on ? FILTER_ENABLED : 0));
         return true;
     }
@@ -461,7 +462,7 @@ class DuplicateKeyCheck {
                 if (!frame.keys.insert(frame.current).second && !error) {
                     std::string path;
                     for (const Frame& f : frames_) path = Join(path, f.current);
-                    error = ProfileError{path, "appears twice"};
+                    error = MakeProfileError(path, ProfileErrorCode::AppearsTwice);
                 }
                 break;
             }
@@ -714,17 +715,14 @@ const Json* FieldValue(const Json& document, const std::string& field) {
 
 }  // namespace
 
-std::string ProfileError::Text() const {
-    return field.empty() ? message : field + ": " + message;
-}
-
 ProfileLoad ParseProfile(std::string_view document) {
     DuplicateKeyCheck duplicates;
     Json root;
     try {
         root = Json::parse(document.begin(), document.end(), std::ref(duplicates));
     } catch (const Json::exception& e) {
-        return {std::nullopt, ProfileError{"", "not a JSON document: " + ParseErrorText(e.what())}};
+        return {std::nullopt,
+                MakeProfileError("", ProfileErrorCode::NotJson, {ParseErrorText(e.what())})};
     }
     if (duplicates.error) return {std::nullopt, *duplicates.error};
     Loader loader;
@@ -734,19 +732,18 @@ ProfileLoad ParseProfile(std::string_view document) {
 }
 
 ProfileLoad ReadProfileFile(const std::string& path) {
-    const auto fail = [&](const std::string& why) {
-        return ProfileLoad{std::nullopt, ProfileError{"", why}};
+    const auto fail = [&](ProfileErrorCode code, const std::string& why) {
+        return ProfileLoad{std::nullopt, MakeProfileError("", code, {why})};
     };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          std::fclose);
-    if (!file) return fail(std::string("cannot be opened: ") + std::strerror(errno));
+    if (!file) return fail(ProfileErrorCode::CannotOpen, std::strerror(errno));
     std::string text(kProfileFileMaxBytes + 1, '\0');
     const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
     if (std::ferror(file.get()))
-        return fail(std::string("cannot be read: ") + std::strerror(errno));
+        return fail(ProfileErrorCode::CannotRead, std::strerror(errno));
     if (got > kProfileFileMaxBytes) {
-        return fail("is longer than any profile (more than " +
-                    std::to_string(kProfileFileMaxBytes) + " bytes)");
+        return fail(ProfileErrorCode::FileTooLong, std::to_string(kProfileFileMaxBytes));
     }
     text.resize(got);
     return ParseProfile(text);
@@ -762,11 +759,10 @@ ProfileDocument FormatProfile(const Profile& profile) {
     const std::vector<BlockDifference> lost = CompareBlocks(profile, *back.profile);
     if (!lost.empty()) {
         const BlockDifference& first = lost.front();
-        char detail[96];
-        std::snprintf(detail, sizeof detail,
-                      "the %s block holds 0x%02X at byte %zu, which a profile cannot carry",
-                      first.msrBlock ? "MSR" : "iButton", first.expected, first.offset);
-        return {std::nullopt, ProfileError{first.field, detail}};
+        return {std::nullopt,
+                MakeProfileError(first.field, ProfileErrorCode::BlockCannotBeCarried,
+                                 {first.msrBlock ? "MSR" : "iButton", HexByteText(first.expected),
+                                  std::to_string(first.offset)})};
     }
     return {std::move(text), {}};
 }
@@ -813,14 +809,16 @@ std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profil
     for (BlockDifference& d : differences) {
         const Json* wantValue = FieldValue(expectedDocument, d.field);
         const Json* haveValue = FieldValue(actualDocument, d.field);
-        // Bits no field carries have no value of their own: the bytes say it.
-        if (wantValue && haveValue && *wantValue != *haveValue) {
-            d.expectedValue = wantValue->dump(-1, ' ', false, Json::error_handler_t::replace);
-            d.actualValue = haveValue->dump(-1, ' ', false, Json::error_handler_t::replace);
-        } else {
-            d.expectedValue = "0x" + HexByteText(d.expected);
-            d.actualValue = "0x" + HexByteText(d.actual);
-        }
+        // Bits no field carries, and a field that stands on one side only, have no value of
+        // their own in the document: the byte is given in the document's form for bytes
+        // without a name, {"hex": "80"}.
+        const bool valuesDiffer = !(wantValue && haveValue && *wantValue == *haveValue);
+        const auto shown = [valuesDiffer](const Json* value, std::uint8_t byte) {
+            if (value && valuesDiffer) return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+            return Json{{kHexKey, HexByteText(byte)}}.dump();
+        };
+        d.expectedValue = shown(wantValue, d.expected);
+        d.actualValue = shown(haveValue, d.actual);
     }
     return differences;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/profile_error.h"
 #include "protocol/ibutton_commands.h"
 #include "protocol/msr_commands.h"
 
@@ -30,16 +31,6 @@ struct Profile {
     IButtonParamBlock ibutton;
 
     friend bool operator==(const Profile&, const Profile&) = default;
-};
-
-// What is wrong, and where: field is the path of the field at fault ("msr.beep.frequency"),
-// empty when the document as a whole is (not JSON, say).
-struct ProfileError {
-    std::string field;
-    std::string message;
-
-    // "msr.beep.frequency: 99 is out of range (100 to 255)"; just the message without a field.
-    std::string Text() const;
 };
 
 // A profile, or the first error found.

@@ -15,8 +15,8 @@ constexpr std::array<NamedCode, 4> kMsrInterfaces = {{
     {"keyboard", INTERFACE_HID_KEYBOARD},
     {"hid-custom", INTERFACE_HID_CUSTOM},
     // The reader takes two more codes that the settings page does not offer; they pass through.
-    {"mode-2", 2},
-    {"mode-3", 3},
+    {"mode-2", 2, false},
+    {"mode-3", 3, false},
 }};
 constexpr std::array<NamedCode, 2> kDataFormats = {{{"ascii", 0}, {"binary", INTERFACE_BINARY}}};
 constexpr std::array<NamedCode, 2> kReadModes = {
@@ -163,6 +163,18 @@ constexpr std::array kRules = std::to_array<ProfileRule>({
 });
 
 }  // namespace
+
+const char* PageOfBlock(FieldBlock block) {
+    switch (block) {
+        case FieldBlock::Msr:
+            return "the MSR settings page";
+        case FieldBlock::IButton:
+            return "the iButton page";
+        case FieldBlock::None:
+            break;
+    }
+    return "no page";
+}
 
 std::span<const ProfileField> ProfileFields() {
     return kFields;

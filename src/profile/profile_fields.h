@@ -18,6 +18,7 @@ namespace tarsel {
 struct NamedCode {
     const char* name;
     std::uint8_t code;
+    bool onPage = true;  // the settings page's list has an item for it
 };
 
 enum class FieldKind {
@@ -37,6 +38,9 @@ enum class FieldKind {
 
 enum class FieldBlock { None, Msr, IButton };
 
+// The settings page that shows a block, as messages name it: "the MSR settings page".
+const char* PageOfBlock(FieldBlock block);
+
 // A field that stands in the document only while another field (its controller, in the same
 // object) holds one of codes.
 struct FieldCondition {
@@ -54,8 +58,8 @@ struct ProfileField {
     std::size_t offset = 0;  // the byte in its block (Text: the length byte; HexWord: the high one)
     std::uint8_t mask = 0xFF;  // Switch and Choice: the bits of the byte the field carries
     std::span<const NamedCode> choices = {};  // Choice
-    int min = 0;                              // Number
-    int max = 0xFF;                           // Number
+    int min = 0;                              // Number: also the page's first item
+    int max = 0xFF;                           // Number: also the page's last item
     std::size_t textOffset = 0;               // Text
     std::size_t maxBytes = 0;                 // Text
     bool asciiOnly = false;                   // Character, Boundary: only 0x00-0x7F

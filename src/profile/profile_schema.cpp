@@ -67,7 +67,8 @@ std::string ValueText(const ProfileField& field, const Words& words) {
             break;
         case FieldKind::EndChar:
             text = words.Name("enter") + ", " + words.Name("tab") + ", " + words.Name("none") +
-                   ", or the byte as two hexadecimal digits (" + words.Name("0D") + ")";
+                   ", or the byte as two hexadecimal digits (" + words.Name("2C") +
+                   "); the reader's Enter is " + words.Name("enter") + " (the byte 58), not 0D";
             break;
         case FieldKind::HexByte:
             text = "two hexadecimal digits (" + words.Name("7F") + ")";

@@ -134,35 +134,21 @@ Result CMD_IBTN_SET_AFFIX(const DeviceHandle& handle, const std::uint8_t* prefix
     return SendFrame(handle, info, frame);
 }
 
-Result CMD_IBTN_APPLY_ALL(const DeviceHandle& handle, std::uint8_t ibtnModeByte,
-                          std::uint8_t ibtnEnableByte, std::uint8_t endChar,
-                          std::uint8_t filterStart, std::uint8_t filterEnd,
-                          std::uint8_t withdrawLength, const std::uint8_t* withdrawText,
-                          std::uint8_t prefixLength, std::uint8_t suffixLength,
-                          const std::uint8_t* prefixText, const std::uint8_t* suffixText) {
+Result CMD_IBTN_APPLY_ALL(const DeviceHandle& handle, const IButtonParamBlock& block) {
     if (!handle) return RESULT_INVALID;
-    if (!withdrawText || !prefixText || !suffixText) return RESULT_INVALID;
-    if (!TextLengthFits(withdrawLength) || !TextLengthFits(prefixLength) ||
-        !TextLengthFits(suffixLength)) {
+    if (!TextLengthFits(block.withdrawLength) || !TextLengthFits(block.prefixLength) ||
+        !TextLengthFits(block.suffixLength)) {
         return RESULT_INVALID;
     }
-    IButtonParamBlock block;
-    block.ibtnModeByte = ibtnModeByte;
-    block.ibtnEnableByte = ibtnEnableByte;
-    block.endChar = endChar;
-    block.reserved = 0;  // whatever the reader returned there on read-back
-    block.filterStart = filterStart;
-    block.filterEnd = filterEnd;
-    block.withdrawLength = withdrawLength;
-    block.withdrawText = TextField(withdrawText, withdrawLength);
-    block.prefixLength = prefixLength;
-    block.suffixLength = suffixLength;
-    block.prefixText = TextField(prefixText, prefixLength);
-    block.suffixText = TextField(suffixText, suffixLength);
+    IButtonParamBlock sent = block;
+    sent.reserved = 0;  // whatever the reader returned there on read-back
+    sent.withdrawText = TextField(block.withdrawText.data(), block.withdrawLength);
+    sent.prefixText = TextField(block.prefixText.data(), block.prefixLength);
+    sent.suffixText = TextField(block.suffixText.data(), block.suffixLength);
 
     const CommandInfo& info = command_info::IbtnApplyAll;
     CommandFrame frame(info);
-    frame.SetParams(0, block.ToBytes());
+    frame.SetParams(0, sent.ToBytes());
     return SendFrame(handle, info, frame);
 }
 

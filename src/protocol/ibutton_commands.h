@@ -87,14 +87,9 @@ Result CMD_IBTN_SET_AFFIX(const DeviceHandle& handle, const std::uint8_t* prefix
                           std::uint32_t prefixLength, const std::uint8_t* suffix,
                           std::uint32_t suffixLength);
 
-// Sends the whole block; its reserved byte always goes out as 0. The three texts must be given,
-// each length at most kIButtonTextMax.
-Result CMD_IBTN_APPLY_ALL(const DeviceHandle& handle, std::uint8_t ibtnModeByte,
-                          std::uint8_t ibtnEnableByte, std::uint8_t endChar,
-                          std::uint8_t filterStart, std::uint8_t filterEnd,
-                          std::uint8_t withdrawLength, const std::uint8_t* withdrawText,
-                          std::uint8_t prefixLength, std::uint8_t suffixLength,
-                          const std::uint8_t* prefixText, const std::uint8_t* suffixText);
+// Sends the whole block; its reserved byte always goes out as 0, and each text field's bytes
+// after its length as 0. A length above kIButtonTextMax is refused.
+Result CMD_IBTN_APPLY_ALL(const DeviceHandle& handle, const IButtonParamBlock& block);
 
 // Reads the block back. Every output must be given; each text gets the 15 bytes of its field,
 // the caller's 16th byte stays as it was (zero), so it reads as a zero-terminated string. A short

@@ -167,33 +167,8 @@ Result CMD_RESTORE_DEFAULTS(const DeviceHandle& handle) {
     return SendSetting(handle, command_info::RestoreDefaults, {0});
 }
 
-Result CMD_APPLY_ALL(const DeviceHandle& handle, std::uint8_t interfaceByte,
-                     std::uint8_t t1StartSentinel, std::uint8_t t1EndSentinel,
-                     std::uint8_t t2StartSentinel, std::uint8_t t2EndSentinel,
-                     std::uint8_t t3StartSentinel, std::uint8_t t3EndSentinel,
-                     std::uint8_t trackMask, std::uint8_t endChar, std::uint8_t beepFlags,
-                     std::uint8_t speedIndex, std::uint8_t decodeMask, std::uint8_t filterMode,
-                     std::span<const std::uint8_t, kFilterByteCount> filterBytes,
-                     std::int32_t deviceId, std::uint8_t beepFrequency) {
+Result CMD_APPLY_ALL(const DeviceHandle& handle, const MsrParamBlock& block) {
     if (!handle) return RESULT_INVALID;
-    MsrParamBlock block;
-    block.interfaceByte = interfaceByte;
-    block.t1StartSentinel = t1StartSentinel;
-    block.t1EndSentinel = t1EndSentinel;
-    block.t2StartSentinel = t2StartSentinel;
-    block.t2EndSentinel = t2EndSentinel;
-    block.t3StartSentinel = t3StartSentinel;
-    block.t3EndSentinel = t3EndSentinel;
-    block.trackMask = trackMask;
-    block.endChar = endChar;
-    block.beepFlags = beepFlags;
-    block.speedIndex = speedIndex;
-    block.decodeMask = decodeMask;
-    block.filterMode = filterMode;
-    std::copy(filterBytes.begin(), filterBytes.end(), block.filterBytes.begin());
-    block.deviceId = static_cast<std::uint16_t>(deviceId & 0xFFFF);
-    block.beepFrequency = beepFrequency;
-
     const CommandInfo& info = command_info::ApplyAll;
     CommandFrame frame(info);
     // Unlike every other command, the reader takes this one as a fixed 25-byte frame whose

@@ -137,15 +137,8 @@ Result CMD_CANCEL_READ(const DeviceHandle& handle);
 Result CMD_CLEAR_CACHE(const DeviceHandle& handle);
 Result CMD_RESTORE_DEFAULTS(const DeviceHandle& handle);
 
-// Sends the whole settings block; the values are copied unchecked.
-Result CMD_APPLY_ALL(const DeviceHandle& handle, std::uint8_t interfaceByte,
-                     std::uint8_t t1StartSentinel, std::uint8_t t1EndSentinel,
-                     std::uint8_t t2StartSentinel, std::uint8_t t2EndSentinel,
-                     std::uint8_t t3StartSentinel, std::uint8_t t3EndSentinel,
-                     std::uint8_t trackMask, std::uint8_t endChar, std::uint8_t beepFlags,
-                     std::uint8_t speedIndex, std::uint8_t decodeMask, std::uint8_t filterMode,
-                     std::span<const std::uint8_t, kFilterByteCount> filterBytes,
-                     std::int32_t deviceId, std::uint8_t beepFrequency);
+// Sends the whole settings block as it stands; the values are copied unchecked.
+Result CMD_APPLY_ALL(const DeviceHandle& handle, const MsrParamBlock& block);
 
 // The zero-filled buffer callers read the settings block into: room for more than the block.
 inline constexpr std::size_t kReadParamsBufferSize = 40;

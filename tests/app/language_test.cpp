@@ -47,7 +47,7 @@ class LanguageTest : public MainWindowTest {
     void Click(const char* radio) { QTest::mouseClick(Control(radio), Qt::LeftButton); }
 
     void ExpectTexts(UiLanguage language) {
-        const bool english = language != 0;
+        const bool english = language == UiLanguage::English;
         EXPECT_EQ(window_->GetUiLanguage(), language);
         EXPECT_EQ(qobject_cast<QRadioButton*>(Control("1028"))->isChecked(), english);
         EXPECT_EQ(qobject_cast<QRadioButton*>(Control("1027"))->isChecked(), !english);
@@ -65,7 +65,7 @@ class LanguageTest : public MainWindowTest {
     }
 
     std::vector<QString> Snapshot() {
-        std::vector<QString> texts = {window_->Title(), QString::number(window_->GetUiLanguage()),
+        std::vector<QString> texts = {window_->Title(), QString::number(static_cast<int>(window_->GetUiLanguage())),
                                       window_->StatusLine()->text()};
         for (const Expected& caption : kCaptions) texts.push_back(Text(caption.id));
         for (int tab = 0; tab < 5; ++tab) texts.push_back(Tabs()->tabText(tab));
@@ -77,12 +77,12 @@ TEST_F(LanguageTest, SwitchesBothWaysKeepingTheStatusColour) {
     window_->ShowSuccess(QStringLiteral("Set transfer speed  successfully!!!"));
 
     Click("1027");
-    ExpectTexts(0);
+    ExpectTexts(UiLanguage::Chinese);
     EXPECT_EQ(window_->StatusLine()->TextColour(), 0xC80000u);
 
     window_->ShowFailure(QStringLiteral("failed"));
     Click("1028");
-    ExpectTexts(1);
+    ExpectTexts(UiLanguage::English);
     EXPECT_EQ(window_->StatusLine()->TextColour(), 200u);
 }
 
@@ -118,17 +118,17 @@ TEST_F(LanguageTest, SwitchingTwiceGivesTheSameResultAsOnce) {
     const std::vector<QString> once = Snapshot();
     Click("1028");
     EXPECT_EQ(Snapshot(), once);
-    ExpectTexts(1);
+    ExpectTexts(UiLanguage::English);
 
     Click("1027");
     const std::vector<QString> chineseOnce = Snapshot();
     Click("1027");
     EXPECT_EQ(Snapshot(), chineseOnce);
-    ExpectTexts(0);
+    ExpectTexts(UiLanguage::Chinese);
 
     // One switch back undoes both Chinese switches, Qt's catalogue included.
     Click("1028");
-    ExpectTexts(1);
+    ExpectTexts(UiLanguage::English);
 }
 
 TEST_F(LanguageTest, SwitchOnTheConsoleLeavesPageWorkerAndBackgroundsAlone) {
@@ -155,7 +155,7 @@ class LoggingPage : public Base {
     LoggingPage(const char* name, CTarselDemoDlg* mainWindow, QWidget* parent)
         : Base(mainWindow, parent), name_(name) {}
     void ApplyTexts(UiLanguage language) override {
-        textLog->push_back(name_ + (language == 0 ? ":zh" : ":en"));
+        textLog->push_back(name_ + (language == UiLanguage::Chinese ? ":zh" : ":en"));
     }
 
   private:

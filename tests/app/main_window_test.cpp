@@ -30,7 +30,7 @@ bool HasPixel(const QImage& image, QRgb colour) {
 
 TEST_F(MainWindowTest, StartsInEnglishWithoutReaderOnTheSettingsPage) {
     EXPECT_EQ(window_->Title(), U("CardReader device disconnect    iBtn_Ver1.06(20180831)"));
-    EXPECT_EQ(window_->GetUiLanguage(), 1);
+    EXPECT_EQ(window_->GetUiLanguage(), UiLanguage::English);
     EXPECT_TRUE(qobject_cast<QRadioButton*>(Control("1028"))->isChecked());
     EXPECT_FALSE(qobject_cast<QRadioButton*>(Control("1027"))->isChecked());
     EXPECT_FALSE(window_->IsReaderOpen());

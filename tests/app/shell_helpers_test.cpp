@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Refilling a list -----------------------------------------------------------------------------
 
 TEST(RefillComboBoxTest, KeepsTheSelectionAndRunsNoHandler) {
-    const BilingualText items[] = {{"无筛选", "No filter"}, {"字符范围", "char range"}};
+    const LocalizedText items[] = {{"无筛选", "No filter"}, {"字符范围", "char range"}};
     struct Case {
         int selectedBefore;  // -1: an empty list
         int selectedAfter;
@@ -98,7 +98,7 @@ TEST(RefillComboBoxTest, KeepsTheSelectionAndRunsNoHandler) {
         QSignalSpy indexChanges(&box, &QComboBox::currentIndexChanged);
         QSignalSpy textChanges(&box, &QComboBox::currentTextChanged);
 
-        RefillComboBox(&box, items, kUiEnglish);
+        RefillComboBox(&box, items, UiLanguage::English);
 
         EXPECT_EQ(box.currentIndex(), c.selectedAfter);
         EXPECT_EQ(box.itemText(1), QStringLiteral("char range"));
@@ -141,13 +141,13 @@ TEST_F(MainWindowTest, AssistiveToggleOfARadioSwitchesTheLanguage) {
     ASSERT_NE(chinese->actionInterface(), nullptr);
     chinese->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 
-    EXPECT_EQ(window_->GetUiLanguage(), kUiChinese);
+    EXPECT_EQ(window_->GetUiLanguage(), UiLanguage::Chinese);
     EXPECT_EQ(Text("1002"), U("连接设备"));
 
     QAccessible::queryAccessibleInterface(Control("1028"))
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(window_->GetUiLanguage(), kUiEnglish);
+    EXPECT_EQ(window_->GetUiLanguage(), UiLanguage::English);
 }
 
 TEST_F(MainWindowTest, EditsAndLabelsHaveAccessibleNames) {
@@ -219,13 +219,13 @@ TEST_F(MainWindowTest, InputMadeDuringAnExchangeIsDroppedAndTheCursorWaits) {
     ASSERT_FALSE(cursors.empty());
     for (const Qt::CursorShape shape : cursors) EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(window_->GetUiLanguage(), kUiEnglish);
+    EXPECT_EQ(window_->GetUiLanguage(), UiLanguage::English);
     EXPECT_TRUE(dialogs_->Calls().empty());  // no "device has been open" box
     EXPECT_EQ(window_->Title(), QStringLiteral("CardReader connect"));
 
     // Input after the exchange works as always.
     QTest::mouseClick(Control("1027"), Qt::LeftButton);
-    EXPECT_EQ(window_->GetUiLanguage(), kUiChinese);
+    EXPECT_EQ(window_->GetUiLanguage(), UiLanguage::Chinese);
 }
 
 }  // namespace

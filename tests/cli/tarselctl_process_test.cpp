@@ -472,5 +472,55 @@ TEST_F(TarselctlProcess, InstalledWithoutHomeWarnsOnceAndLogsNowhere) {
     EXPECT_EQ(OldFallbackSize(), oldFallbackBefore);
 }
 
+// A site's profile as the watch service gives it: the watch applies it to the (kept) virtual
+// reader, says so in one line and keeps running until SIGTERM, which ends it with 0; status then
+// finds the reader holding it, and a second watch leaves the reader alone.
+TEST_F(TarselctlProcess, WatchAppliesKeepsRunningAndStatusFindsTheProfileHeld) {
+    ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
+    std::string text = ReadAll(InDir("p.json"));
+    const std::size_t at = text.find("\"speed\": 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "\"speed\": 7");
+    Write("q.json", text);
+    const std::string state = InDir("s.json");
+
+    pid_t pid = Start({"--simulate", "--simulate-state", state, "watch", InDir("q.json")});
+    EXPECT_TRUE(WaitFor([this] { return LineCount(ReadAll(InDir("out"))) >= 1; }));
+    // Still running with its one line: nothing more to do until a reader comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int wstatus = 0;
+    EXPECT_EQ(waitpid(pid, &wstatus, WNOHANG), 0) << "the watch ended by itself";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    Outcome outcome = Finish(pid);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "virtual:reader-1  device ID 1A2B: applied and verified (changed: msr.speed)\n");
+    EXPECT_EQ(outcome.err, "");
+
+    outcome = Run({"--simulate", "--simulate-state", state, "status", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "virtual:reader-1  device ID 1A2B  version \"TSR-3 HID reader V1.06\": holds the profile\n");
+
+    pid = Start({"--simulate", "--simulate-state", state, "watch", "--json", InDir("q.json")});
+    EXPECT_TRUE(WaitFor([this] { return LineCount(ReadAll(InDir("out"))) >= 1; }));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    outcome = Finish(pid);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out,
+              "{\"reader\":\"virtual:reader-1\",\"deviceId\":\"1A2B\",\"outcome\":\"already-held\",\"msr\":"
+              "\"not-sent\",\"ibutton\":\"not-sent\",\"changed\":[]}\n");
+
+    // Without the kept state the reader has the factory settings again: status says it differs.
+    outcome = Run({"--simulate", "status", InDir("q.json")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out,
+              "virtual:reader-1  device ID 1A2B  version \"TSR-3 HID reader V1.06\": differs in 1 field (msr.speed)\n");
+    // A profile that does not load: refused at the start with 2.
+    Write("bad.json", "{");
+    outcome = Run({"--simulate", "watch", InDir("bad.json")});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_THAT(outcome.err, StartsWith("tarselctl: " + InDir("bad.json") + ": "));
+}
+
 }  // namespace
 }  // namespace tarsel

@@ -254,7 +254,7 @@ TEST_F(TarselctlTest, ReadBackThatDiffersNamesTheFields) {
     EXPECT_THAT(err, HasSubstr(", msr.decode.aamva is true on the reader, false in the profile,"));
     EXPECT_THAT(err, HasSubstr(", msr.speed is 0 on the reader, 7 in the profile,"));
     // The way differs, so the boundaries have no value on the reader's side: bytes instead.
-    EXPECT_THAT(err, HasSubstr(", msr.filter.track1.start is 0x00 on the reader, 0x05 in the profile,"));
+    EXPECT_THAT(err, HasSubstr(", msr.filter.track1.start is {\"hex\":\"00\"} on the reader, 5 in the profile,"));
     EXPECT_THAT(err, HasSubstr(", msr.deviceId is \"1A2B\" on the reader, \"0B0C\" in the profile,"));
     EXPECT_THAT(err, HasSubstr(", msr.beep.frequency is 100 on the reader, 200 in the profile; iButton settings "
                                "applied and verified\n"));
@@ -321,10 +321,11 @@ constexpr const char* kCustomAgainstFactory =
     "msr.decode.cadmv: reader true, profile false\n"
     "msr.decode.jis2: reader true, profile false\n"
     "msr.filter.way: reader \"none\", profile \"position-range\"\n"
-    // Without a range way the reader's boundaries have no value in a profile: bytes instead.
-    "msr.filter.track1.start: reader 0x00, profile 0x05\n"
-    "msr.filter.track2.end: reader 0x00, profile 0x0C\n"
-    "msr.filter.track3.end: reader 0x00, profile 0x25\n"
+    // Without a range way the reader's boundaries have no value in a profile: its bytes in the
+    // profile's form for bytes without a name; the profile's are positions.
+    "msr.filter.track1.start: reader {\"hex\":\"00\"}, profile 5\n"
+    "msr.filter.track2.end: reader {\"hex\":\"00\"}, profile 12\n"
+    "msr.filter.track3.end: reader {\"hex\":\"00\"}, profile 37\n"
     "msr.deviceId: reader \"1A2B\", profile \"0B0C\"\n"
     "msr.beep.frequency: reader 100, profile 200\n"
     "ibutton.interface: reader \"keyboard\", profile \"hid-custom\"\n"
@@ -393,7 +394,8 @@ TEST_F(TarselctlTest, DiffOfAReaderThatFailsSaysWhy) {
     auto reader = AddReader("sim:a");
     reader->SetReplyStatus('N');
     const std::string custom = Write("custom.json", kCustomProfile);
-    EXPECT_EQ(Run({"diff", custom.c_str()}), 1);
+    // As cmp: 2, no comparison was made.
+    EXPECT_EQ(Run({"diff", custom.c_str()}), 2);
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str(), "tarselctl: sim:a: reading the MSR settings failed (no answer, or refused)\n");
 }
@@ -834,7 +836,9 @@ TEST_F(TarselctlTest, ApplyJsonGivesOneObjectPerReader) {
     EXPECT_EQ(out_.str(),
               R"({"reader":"sim:a","outcome":"verified","msr":"verified","ibutton":"verified"})"
               "\n"
-              R"({"reader":"sim:b","outcome":"failed","msr":"verified","ibutton":"not-taken"})"
+              R"({"reader":"sim:b","outcome":"failed","msr":"verified","ibutton":"not-taken","cause":"refused",)"
+              R"("error":"MSR settings applied and verified; iButton settings not taken (refused, or no answer); )"
+              R"(the reader keeps others"})"
               "\n");
 }
 
@@ -870,9 +874,9 @@ TEST_F(TarselctlTest, DiffAndSkippedApplyGiveJsonObjects) {
               "\n");
 
     reader->SetReplyStatus('N');
-    EXPECT_EQ(Run({"diff", "--json", profile.c_str()}), 1);
+    EXPECT_EQ(Run({"diff", "--json", profile.c_str()}), 2);
     EXPECT_EQ(out_.str(),
-              R"({"reader":"sim:a","outcome":"failed","differences":[],)"
+              R"({"reader":"sim:a","outcome":"failed","differences":[],"cause":"no-answer",)"
               R"j("error":"reading the MSR settings failed (no answer, or refused)"})j"
               "\n");
     EXPECT_EQ(err_.str(), "");

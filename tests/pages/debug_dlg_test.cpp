@@ -18,7 +18,6 @@
 #include <thread>
 
 #include "app/listen_worker.h"
-#include "pages/split_hex_input.h"
 #include "support/instant_silence_port.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_port.h"
@@ -37,64 +36,6 @@ std::string Repeat(const std::string& piece, int times) {
     std::string all;
     for (int i = 0; i < times; ++i) all += piece;
     return all;
-}
-
-TEST(SplitHexInputTest, PiecesBetweenSpacesBecomeBytes) {
-    struct Case {
-        const char* text;
-        Bytes bytes;
-    };
-    const std::vector<Case> cases = {
-        {"0A 0B AA", {0x0A, 0x0B, 0xAA}},
-        {"   0A    0B  AA   ", {0x0A, 0x0B, 0xAA}},
-        {"A", {0x0A}},
-        {"7 f", {0x07, 0x0F}},
-        {"", {}},
-        {"     ", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const HexInput input = SplitHexInput(c.text);
-        EXPECT_FALSE(input.Refused());
-        EXPECT_THAT(input.bytes, ElementsAreArray(c.bytes));
-    }
-}
-
-TEST(SplitHexInputTest, APieceOfThreeOrMoreCharactersIsRefusedNotReadAsZero) {
-    const HexInput middle = SplitHexInput("0A 123 0B");
-    EXPECT_TRUE(middle.Refused());
-    EXPECT_EQ(middle.refusedOffset, 3u);
-    EXPECT_EQ(middle.refusedLength, 3u);
-    EXPECT_TRUE(middle.bytes.empty());
-
-    const HexInput whole = SplitHexInput("  0A0B0C");
-    EXPECT_EQ(whole.refusedOffset, 2u);
-    EXPECT_EQ(whole.refusedLength, 6u);
-}
-
-TEST(SplitHexInputTest, APieceWithACharacterThatIsNoHexDigitIsRefusedNotSent) {
-    struct Case {
-        const char* text;
-        std::size_t offset;
-        std::size_t length;
-    };
-    // Pasted text passes the field's filter except for its last character.
-    const std::vector<Case> cases = {
-        {"G1 02", 0, 2},  // would go out as 01 02
-        {"Z", 0, 1},      // would go out as 00
-        {"0A 1g", 3, 2},
-        {"01 -2 03", 3, 2},
-        // A tab parts pieces like a blank (a pasted table), so the refused piece is the second.
-        {"0A\t0G", 3, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const HexInput input = SplitHexInput(c.text);
-        EXPECT_TRUE(input.Refused());
-        EXPECT_EQ(input.refusedOffset, c.offset);
-        EXPECT_EQ(input.refusedLength, c.length);
-        EXPECT_TRUE(input.bytes.empty());
-    }
 }
 
 class ConsoleTest : public MainWindowTest {
@@ -203,28 +144,28 @@ TEST_F(ConsoleTest, InputsThatAreNotBytesAreRefusedAndNothingIsSent) {
         std::string caption;
     };
     const std::vector<Case> cases = {
-        {"a piece of three digits", "0A 123 0B", kUiEnglish,
+        {"a piece of three digits", "0A 123 0B", UiLanguage::English,
          "\"123\" is not a byte: write each byte as one or two hex digits and separate the bytes "
          "with spaces (such as 0A 0B AA). Nothing was sent.",
          "Error"},
-        {"spaces only", "    ", kUiEnglish, "Please input data(hex), you want to send", "Error"},
-        {"spaces only, in Chinese", "    ", kUiChinese, "请输入对应的数据(hex)", "Error"},
-        {"more than 2048 bytes", QString::fromStdString(Repeat("00 ", 2049)), kUiEnglish,
+        {"spaces only", "    ", UiLanguage::English, "Please input data(hex), you want to send", "Error"},
+        {"spaces only, in Chinese", "    ", UiLanguage::Chinese, "请输入对应的数据(hex)", "Error"},
+        {"more than 2048 bytes", QString::fromStdString(Repeat("00 ", 2049)), UiLanguage::English,
          "2049 bytes were typed, but at most 2048 bytes can be sent at once. Nothing was sent; "
          "send the data in several parts.",
          "Error"},
-        {"a piece that is no hex", "G1 02", kUiEnglish,
+        {"a piece that is no hex", "G1 02", UiLanguage::English,
          "\"G1\" is not a byte: write each byte as one or two hex digits and separate the bytes "
          "with spaces (such as 0A 0B AA). Nothing was sent.",
          "Error"},
-        {"a piece of three digits, in Chinese", "ABC", kUiChinese,
+        {"a piece of three digits, in Chinese", "ABC", UiLanguage::Chinese,
          "“ABC”不是一个字节：每个字节写一到两位十六进制数字，字节之间用空格分隔（例如 0A 0B "
          "AA）。未发送任何数据。",
          "错误"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (IsEnglish(c.language)) {
+        if (c.language == UiLanguage::English) {
             window_->ApplyEnglishTexts();
         } else {
             window_->ApplyChineseTexts();
@@ -444,15 +385,15 @@ TEST_F(ConsoleTest, ALongSendSaysHowLongBeforeItStarts) {
         std::string announced;  // empty: nothing announced
     };
     const std::vector<Case> cases = {
-        {"256 reports", kShortReports, 2048, kUiEnglish, "sending 256 reports, about 26 s"},
-        {"256 reports, in Chinese", kShortReports, 2048, kUiChinese, "正在发送256个报告，约需26秒"},
-        {"32 long reports", kLongReports, 2048, kUiEnglish, "sending 32 reports, about 3 s"},
-        {"20 reports take two seconds", kShortReports, 160, kUiEnglish, ""},
+        {"256 reports", kShortReports, 2048, UiLanguage::English, "sending 256 reports, about 26 s"},
+        {"256 reports, in Chinese", kShortReports, 2048, UiLanguage::Chinese, "正在发送256个报告，约需26秒"},
+        {"32 long reports", kLongReports, 2048, UiLanguage::English, "sending 32 reports, about 3 s"},
+        {"20 reports take two seconds", kShortReports, 160, UiLanguage::English, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseScriptedReader(c.caps);
-        if (IsEnglish(c.language)) {
+        if (c.language == UiLanguage::English) {
             window_->ApplyEnglishTexts();
         } else {
             window_->ApplyChineseTexts();

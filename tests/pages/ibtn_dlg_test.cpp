@@ -95,7 +95,7 @@ class IButtonPageTest : public MainWindowTest {
         factory.endChar = 0x58;
         factory.filterEnd = 0xFF;
         Page()->ShowParamBlock(factory);
-        if (chinese == IsEnglish(window_->GetUiLanguage())) {
+        if (chinese == (window_->GetUiLanguage() == UiLanguage::English)) {
             if (chinese) {
                 UseChinese();
             } else {

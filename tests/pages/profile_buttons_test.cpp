@@ -308,6 +308,40 @@ TEST_F(ProfileButtonsTest, TheBoxesSayWhatToDoInChineseToo) {
     EXPECT_EQ(Control("loadProfile")->accessibleName(), QString::fromUtf8("载入参数配置文件"));
 }
 
+TEST_F(ProfileButtonsTest, WhatIsWrongWithAProfileIsSaidInTheWindowsLanguage) {
+    const auto withField = [](const char* from, const char* to) {
+        std::string text = kFactoryDocument;
+        text.replace(text.find(from), std::strlen(from), to);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string document;  // empty: no file at all
+        const char* said;      // in the box, after the file's name
+    };
+    const std::vector<Case> cases = {
+        {"out of range", withField("\"frequency\": 100", "\"frequency\": 99"),
+         "其中的字段有误：msr.beep.frequency: 99 超出范围（100 到 255）。"},
+        {"unknown word", withField("\"numberFormat\": \"hex\"", "\"numberFormat\": \"octal\""),
+         "其中的字段有误：ibutton.numberFormat: 必须是 \"hex\" 或 \"decimal\"，而不是 \"octal\"。"},
+        {"no item on the page",
+         withField("\"interface\": \"keyboard\"", "\"interface\": \"mode-2\""),
+         "参数设置页无法显示其中的字段：msr.interface: MSR 参数设置页没有与此值对应的选项。"},
+        {"no file", "", "：无法打开："},
+    };
+    QTest::mouseClick(Control("1027"), Qt::LeftButton);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = InDir(c.name);
+        if (!c.document.empty()) WriteFile(path, c.document);
+        const std::size_t boxesBefore = Boxes().size();
+        Load(path);
+        ASSERT_EQ(Boxes().size(), boxesBefore + 1);
+        EXPECT_THAT(Boxes().back().text.toStdString(), HasSubstr(c.said));
+        EXPECT_EQ(Boxes().back().caption, QString::fromUtf8("错误"));
+    }
+}
+
 TEST_F(ProfileButtonsTest, SavingRefusesControlsThatMakeNoBlockWithThePagesOwnCheck) {
     // The MSR page: apply-all's device-ID box, its page in front, no file asked for.
     Select(kTabIButton);

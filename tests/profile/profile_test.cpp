@@ -408,14 +408,20 @@ TEST(ProfileCompare, NamesEachDifferingFieldOnce) {
     EXPECT_EQ(differences[3].expectedValue, "\"\"");
     EXPECT_EQ(differences[3].actualValue, "\"AB\"");
 
-    // Bits no field carries are told as bytes.
+    // Bits no field carries are told as bytes, in the document's form for bytes without a name.
     msr = kMsrFactory;
     msr[0] = 0x20;
     const std::vector<BlockDifference> reserved = CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
     ASSERT_EQ(reserved.size(), 1U);
     EXPECT_EQ(reserved[0].field, "msr.interface");
-    EXPECT_EQ(reserved[0].expectedValue, "0x00");
-    EXPECT_EQ(reserved[0].actualValue, "0x20");
+    EXPECT_EQ(reserved[0].expectedValue, R"({"hex":"00"})");
+    EXPECT_EQ(reserved[0].actualValue, R"({"hex":"20"})");
+    msr[0] = 0xF4;
+    const std::vector<BlockDifference> named = CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
+    for (const BlockDifference& d : named) {
+        EXPECT_EQ(d.actualValue.rfind("0x", 0), std::string::npos) << d.field << ": " << d.actualValue;
+        EXPECT_EQ(d.expectedValue.rfind("0x", 0), std::string::npos) << d.field << ": " << d.expectedValue;
+    }
 
     EXPECT_TRUE(CompareBlocks(expected, expected).empty());
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "protocol/ibutton_commands.h"
 #include "protocol/msr_commands.h"
@@ -25,9 +26,53 @@ const std::uint8_t kOut[] = {'O', 'U', 'T'};
 const std::uint8_t kFifteen[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
                                  'I', 'J', 'K', 'L', 'M', 'N', 'O'};
 const std::uint8_t kHash[] = {0x23};
-const std::uint8_t kPrefix[] = {'<', '<'};
-const std::uint8_t kSuffix[] = {'>'};
 const std::array<std::uint8_t, 6> kFilterBytes = {0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF};
+
+// An MSR block field by field, in block order.
+MsrParamBlock MsrBlock(std::uint8_t interfaceByte, std::uint8_t trackMask, std::uint8_t endChar,
+                       std::uint8_t beepFlags, std::uint8_t speedIndex, std::uint8_t decodeMask,
+                       std::uint8_t filterMode, std::uint16_t deviceId,
+                       std::uint8_t beepFrequency) {
+    MsrParamBlock block;
+    block.interfaceByte = interfaceByte;
+    block.t1StartSentinel = '%';
+    block.t1EndSentinel = '?';
+    block.t2StartSentinel = ';';
+    block.t2EndSentinel = '?';
+    block.t3StartSentinel = '+';
+    block.t3EndSentinel = '?';
+    block.trackMask = trackMask;
+    block.endChar = endChar;
+    block.beepFlags = beepFlags;
+    block.speedIndex = speedIndex;
+    block.decodeMask = decodeMask;
+    block.filterMode = filterMode;
+    block.filterBytes = kFilterBytes;
+    block.deviceId = deviceId;
+    block.beepFrequency = beepFrequency;
+    return block;
+}
+
+// An iButton block; the texts are copied in, their lengths given apart (as a block holds them).
+IButtonParamBlock IButtonBlock(std::uint8_t mode, std::uint8_t enable, std::uint8_t endChar,
+                               std::uint8_t start, std::uint8_t end, std::uint8_t withdrawLength,
+                               std::string_view withdraw, std::uint8_t prefixLength,
+                               std::string_view prefix, std::uint8_t suffixLength,
+                               std::string_view suffix) {
+    IButtonParamBlock block;
+    block.ibtnModeByte = mode;
+    block.ibtnEnableByte = enable;
+    block.endChar = endChar;
+    block.filterStart = start;
+    block.filterEnd = end;
+    block.withdrawLength = withdrawLength;
+    std::copy(withdraw.begin(), withdraw.end(), block.withdrawText.begin());
+    block.prefixLength = prefixLength;
+    std::copy(prefix.begin(), prefix.end(), block.prefixText.begin());
+    block.suffixLength = suffixLength;
+    std::copy(suffix.begin(), suffix.end(), block.suffixText.begin());
+    return block;
+}
 
 struct FrameCase {
     const char* name;
@@ -102,8 +147,7 @@ const FrameCase kFrameCases[] = {
     {"restore defaults", [](auto& h) { return CMD_RESTORE_DEFAULTS(h); }, {0x00, 0x02, 0x3F, 0x00}},
     {"apply all",
      [](auto& h) {
-         return CMD_APPLY_ALL(h, 0x19, '%', '?', ';', '?', '+', '?', 0x07, 0x58, 0x03, 0x05, 0x1F,
-                              0x02, kFilterBytes, 0x1A2B, 0x64);
+         return CMD_APPLY_ALL(h, MsrBlock(0x19, 0x07, 0x58, 0x03, 0x05, 0x1F, 0x02, 0x1A2B, 0x64));
      },
      {0x00, 0x16, 0x3D, 0x19, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03,
       0x05, 0x1F, 0x02, 0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x1A, 0x2B, 0x64}},
@@ -133,13 +177,24 @@ const FrameCase kFrameCases[] = {
      Concat({{0x00, 0x21, 0x52, 0x00}, Zeros(15), {0x01, 0x23}, Zeros(14)})},
     {"ibutton apply all",
      [](auto& h) {
-         return CMD_IBTN_APPLY_ALL(h, 0x03, 0x07, 0x58, 0x00, 0xFF, 3, kOut, 2, 1, kPrefix,
-                                   kSuffix);
+         return CMD_IBTN_APPLY_ALL(
+             h, IButtonBlock(0x03, 0x07, 0x58, 0x00, 0xFF, 3, "OUT", 2, "<<", 1, ">"));
      },
      Concat({{0x00, 0x37, 0x5D, 0x03, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x03, 0x4F, 0x55, 0x54},
              Zeros(12),
              {0x02, 0x01, 0x3C, 0x3C},
              Zeros(13),
+             {0x3E},
+             Zeros(14)})},
+    {"ibutton apply all, text bytes past a length go out as 0",
+     [](auto& h) {
+         return CMD_IBTN_APPLY_ALL(
+             h, IButtonBlock(0x00, 0x07, 0x58, 0x00, 0xFF, 1, "OUT", 0, "<<", 1, ">>"));
+     },
+     Concat({{0x00, 0x37, 0x5D, 0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x01, 0x4F},
+             Zeros(14),
+             {0x00, 0x01},
+             Zeros(15),
              {0x3E},
              Zeros(14)})},
     {"read params",
@@ -217,9 +272,9 @@ TEST_F(CommandFrameTest, EveryCommandSendsItsFrame) {
 
 TEST_F(CommandFrameTest, ApplyAllFramesInOneLongReport) {
     Open(65);
-    ASSERT_EQ(CMD_APPLY_ALL(handle, 0x01, '%', '?', ';', '?', '+', '?', 0x07, 0x58, 0x03, 0x00,
-                            0x1F, 0x00, kFilterBytes, 0xFFFF, 0xC8),
-              RESULT_OK);
+    ASSERT_EQ(
+        CMD_APPLY_ALL(handle, MsrBlock(0x01, 0x07, 0x58, 0x03, 0x00, 0x1F, 0x00, 0xFFFF, 0xC8)),
+        RESULT_OK);
     ExpectSent({0x00, 0x16, 0x3D, 0x01, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03,
                 0x00, 0x1F, 0x00, 0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF, 0xFF, 0xFF, 0xC8},
                65);
@@ -238,25 +293,17 @@ TEST_F(CommandFrameTest, OutOfRangeArgumentsAndMissingTextsSendNothing) {
         {"suffix absent", [](auto& h) { return CMD_IBTN_SET_AFFIX(h, kHash, 1, nullptr, 0); }},
         {"prefix length 16", [](auto& h) { return CMD_IBTN_SET_AFFIX(h, kFifteen, 16, kHash, 1); }},
         {"suffix length 16", [](auto& h) { return CMD_IBTN_SET_AFFIX(h, kHash, 1, kFifteen, 16); }},
-        {"apply all withdraw absent",
-         [](auto& h) {
-             return CMD_IBTN_APPLY_ALL(h, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, kHash, kHash);
-         }},
-        {"apply all suffix absent",
-         [](auto& h) {
-             return CMD_IBTN_APPLY_ALL(h, 0, 0, 0, 0, 0, 0, kHash, 0, 0, kHash, nullptr);
-         }},
         {"apply all withdraw length 16",
          [](auto& h) {
-             return CMD_IBTN_APPLY_ALL(h, 0, 0, 0, 0, 0, 16, kFifteen, 0, 0, kHash, kHash);
+             return CMD_IBTN_APPLY_ALL(h, IButtonBlock(0, 0, 0, 0, 0, 16, "", 0, "", 0, ""));
          }},
         {"apply all prefix length 16",
          [](auto& h) {
-             return CMD_IBTN_APPLY_ALL(h, 0, 0, 0, 0, 0, 0, kHash, 16, 0, kFifteen, kHash);
+             return CMD_IBTN_APPLY_ALL(h, IButtonBlock(0, 0, 0, 0, 0, 0, "", 16, "", 0, ""));
          }},
         {"apply all suffix length 16",
          [](auto& h) {
-             return CMD_IBTN_APPLY_ALL(h, 0, 0, 0, 0, 0, 0, kHash, 0, 16, kHash, kFifteen);
+             return CMD_IBTN_APPLY_ALL(h, IButtonBlock(0, 0, 0, 0, 0, 0, "", 0, "", 16, ""));
          }},
         {"read params length absent",
          [](auto& h) {

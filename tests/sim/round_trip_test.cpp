@@ -69,10 +69,10 @@ TEST_F(RoundTripTest, MsrSettingsAreReadBackAndRestored) {
 }
 
 TEST_F(RoundTripTest, MsrApplyAllIsReadBackWholeAndTheNextCommandStillWorks) {
-    const std::array<std::uint8_t, 6> filter = {0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF};
-    ASSERT_EQ(CMD_APPLY_ALL(handle, 0x19, '%', '?', ';', '?', '+', '?', 0x07, 0x00, 0x02, 0xFF,
-                            0x10, 0x02, filter, 0x0102, 0xFE),
-              RESULT_OK);
+    const std::array<std::uint8_t, MsrParamBlock::kSize> sent = {
+        0x19, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x00, 0x02, 0xFF,
+        0x10, 0x02, 0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x01, 0x02, 0xFE};
+    ASSERT_EQ(CMD_APPLY_ALL(handle, MsrParamBlock::FromBytes(sent)), RESULT_OK);
     EXPECT_THAT(ReadMsrBlock(),
                 ElementsAre(0x19, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x00, 0x02, 0xFF, 0x10,
                             0x02, 0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x01, 0x02, 0xFE));
@@ -124,8 +124,17 @@ TEST_F(RoundTripTest, IButtonApplyAllIsReadBackAndSendsZeroInByteThree) {
                                     '8', '9', 'A', 'B', 'C', 'D', 'E'};
     const std::uint8_t pre[] = {'P'};
     reader->ClearWrittenReports();
-    ASSERT_EQ(CMD_IBTN_APPLY_ALL(handle, 0x01, 0x06, 0x00, 0x10, 0x20, 15, fifteen, 1, 0, pre, pre),
-              RESULT_OK);
+    IButtonParamBlock block;
+    block.ibtnModeByte = 0x01;
+    block.ibtnEnableByte = 0x06;
+    block.reserved = 0x55;
+    block.filterStart = 0x10;
+    block.filterEnd = 0x20;
+    block.withdrawLength = 15;
+    std::copy(std::begin(fifteen), std::end(fifteen), block.withdrawText.begin());
+    block.prefixLength = 1;
+    block.prefixText[0] = pre[0];
+    ASSERT_EQ(CMD_IBTN_APPLY_ALL(handle, block), RESULT_OK);
     const Bytes sent = SentBytes();
     ASSERT_GT(sent.size(), 6u);
     EXPECT_EQ(sent[6], 0x00);

@@ -137,12 +137,12 @@ TEST_F(SimPanelTest, KeyboardModeTypesNothingWhereTheFocusIsNotInATextField) {
 
 TEST_F(SimPanelTest, CaptionsAndTheLastOutcomeFollowTheLanguage) {
     Control<QCheckBox>(SimPanel::kPlugged)->setChecked(false);
-    panel->ApplyLanguage(SimPanel::Language::Chinese);
+    panel->ApplyLanguage(UiLanguage::Chinese);
     EXPECT_EQ(panel->windowTitle().toStdString(), "虚拟读卡器");
     EXPECT_EQ(Control<QPushButton>(SimPanel::kSwipe)->text().toStdString(), "刷卡");
     EXPECT_EQ(Control<QCheckBox>(SimPanel::kPlugged)->text().toStdString(), "已插入");
     EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(), "已拔出。");
-    panel->ApplyLanguage(SimPanel::Language::English);
+    panel->ApplyLanguage(UiLanguage::English);
     EXPECT_EQ(panel->windowTitle().toStdString(), "Virtual reader");
     EXPECT_EQ(Control<QPushButton>(SimPanel::kSwipe)->text().toStdString(), "Swipe card");
     EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(), "Unplugged.");
@@ -199,7 +199,7 @@ TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacter
     EXPECT_THAT(settings(), HasSubstr("interface HID keyboard, ASCII data, automatic read"));
     EXPECT_THAT(settings(), HasSubstr("tracks out 0x07, end char Enter\n"));
     EXPECT_THAT(settings(), HasSubstr("  keyboard, hex, enable 0x07, end char Enter, filter"));
-    panel->ApplyLanguage(SimPanel::Language::Chinese);
+    panel->ApplyLanguage(UiLanguage::Chinese);
     EXPECT_THAT(settings(), HasSubstr("MSR 设置块：00 25 3F 3B 3F 2B 3F 07 58"));
     EXPECT_THAT(settings(), HasSubstr("接口 HID Keyboard，ASCII 数据，自动读卡"));
     EXPECT_THAT(settings(), HasSubstr("输出磁道 0x07，包尾 Enter\n"));
@@ -233,7 +233,7 @@ TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSettin
               "setting: to send iButton numbers to the application, choose \"hidCustom\" under "
               "\"Interface\" on the \"iButton param Setting\" tab and press \"Applicate Interface "
               "and Data\".");
-    panel->ApplyLanguage(SimPanel::Language::Chinese);
+    panel->ApplyLanguage(UiLanguage::Chinese);
     EXPECT_EQ(Outcome(),
               "iButton 为键盘模式：已输入 17 个字符。iButton 有自己的接口设置：要把 iButton 号码发送给"
               "应用程序，请在“iButton参数设置”页的“接口”中选择“hidCustom”，然后按“设置接口和数据模式”。");
@@ -244,7 +244,7 @@ TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSettin
     button.activateWindow();
     button.setFocus();
     QApplication::processEvents();
-    panel->ApplyLanguage(SimPanel::Language::English);
+    panel->ApplyLanguage(UiLanguage::English);
     Click(SimPanel::kTouch);
     EXPECT_THAT(Outcome(), HasSubstr("nothing typed"));
     EXPECT_THAT(Outcome(), HasSubstr("\"Origin data\" field of the \"Keyboard mode test\" tab"));

@@ -3,22 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/hex_digit.h"
+
 namespace tarsel::linux_hid {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // Exactly `digits` hex digits at the front of text, taken off it.
 std::optional<std::uint32_t> TakeHex(std::string_view& text, std::size_t digits) {
     if (text.size() < digits) return std::nullopt;
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < digits; ++i) {
-        const int digit = HexValue(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0) return std::nullopt;
         value = value << 4 | static_cast<std::uint32_t>(digit);
     }
@@ -40,7 +35,7 @@ std::optional<DeviceIds> IdsFromHidDeviceName(std::string_view name) {
     const auto product = TakeHex(name, 4);
     if (!product || !TakeChar(name, '.') || name.empty()) return std::nullopt;
     for (char c : name) {
-        if (HexValue(c) < 0) return std::nullopt;
+        if (HexDigitValue(c) < 0) return std::nullopt;
     }
     return DeviceIds{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product)};
 }

@@ -13,8 +13,8 @@
 namespace tarsel {
 namespace {
 
-std::string Reason(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
+std::string Reason(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -79,6 +79,14 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
                     "; not written through it (name the file itself)");
     }
     if (exists && !S_ISREG(existing.st_mode)) return fail("is not a regular file");
+    // A file nobody may write stays as it is, even for root: replacing it would undo what its
+    // owner meant by taking the write permission away.
+    if (exists && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return fail("is read-only; not replaced (make it writable first, or name another file)");
+    }
+    if (exists && ::geteuid() != 0 && ::access(path.c_str(), W_OK) != 0) {
+        return fail(Reason("may not be written", errno) + "; not replaced");
+    }
 
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
@@ -88,6 +96,15 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
         ::unlink(temporary.c_str());
         return fail(why);
     };
+    // The new file takes the old one's owner and group before its mode (a change of owner
+    // clears the set-user-ID bits). Where that is not allowed, the file is not replaced: it
+    // would quietly change hands (root writing over another user's file would make it root's).
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        return discard(Reason("cannot keep its owner and group (uid " + std::to_string(existing.st_uid) +
+                                  ", gid " + std::to_string(existing.st_gid) + "); not replaced",
+                              errno));
+    }
     if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return discard(Reason("cannot keep its permissions", errno));
     }

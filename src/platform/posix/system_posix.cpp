@@ -1,6 +1,8 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -54,6 +56,47 @@ bool AppendUnderLock(const std::filesystem::path& file, const std::function<std:
     ::flock(fd, LOCK_UN);
     ::close(fd);
     return true;
+}
+
+std::optional<NodeIdentity> NodeIdentityOf(const std::string& path) {
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0) return std::nullopt;
+    if (S_ISCHR(node.st_mode) || S_ISBLK(node.st_mode)) {
+        return NodeIdentity{true, static_cast<std::uint64_t>(node.st_rdev), 0};
+    }
+    return NodeIdentity{false, static_cast<std::uint64_t>(node.st_dev), static_cast<std::uint64_t>(node.st_ino)};
+}
+
+bool StandardOutputClosed() {
+    // The write end of a pipe whose read end is closed polls as an error at once.
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISFIFO(output.st_mode)) return false;
+    pollfd watch{STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLERR) != 0;
+}
+
+ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created_ = fd >= 0;
+        // Made by another run in the meantime: that one's file is locked instead.
+        if (fd < 0 && errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    if (fd < 0) return;
+    handle_ = fd;
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) {
+        state_ = State::Held;
+    } else {
+        state_ = errno == EWOULDBLOCK ? State::Busy : State::Failed;
+    }
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace tarsel

@@ -83,4 +83,12 @@ bool AppendUnderLock(const std::filesystem::path& file, const std::function<std:
     return true;
 }
 
+std::optional<NodeIdentity> NodeIdentityOf(const std::string&) { return std::nullopt; }
+
+bool StandardOutputClosed() { return false; }
+
+ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path&) : state_(State::Held) {}
+
+ExclusiveFileLock::~ExclusiveFileLock() = default;
+
 }  // namespace tarsel

@@ -57,8 +57,8 @@ Bytes ToBytes(const QString& text) {
 }
 
 // Picks a text's language.
-QString Pick(const panel_texts::Text& text, SimPanel::Language language) {
-    return QString::fromUtf8(language == SimPanel::Language::English ? text.english : text.chinese);
+QString Pick(const LocalizedText& text, UiLanguage language) {
+    return QString::fromUtf8(text.In(language));
 }
 
 // End characters by the names the main window's lists give them.
@@ -80,10 +80,10 @@ QString EndCharName(std::uint8_t endChar) {
     }
 }
 
-QString DescribeMsr(const MsrSettings& msr, SimPanel::Language language) {
+QString DescribeMsr(const MsrSettings& msr, UiLanguage language) {
     namespace texts = panel_texts;
-    const auto pick = [language](const texts::Text& text) { return Pick(text, language); };
-    static const texts::Text* const kModes[] = {&texts::kHidKeyboard, &texts::kHidCustom,
+    const auto pick = [language](const LocalizedText& text) { return Pick(text, language); };
+    static const LocalizedText* const kModes[] = {&texts::kHidKeyboard, &texts::kHidCustom,
                                                 &texts::kMode2, &texts::kMode3};
     QString text = pick(texts::kMsrBlock).arg(Hex(msr.ToBlock())) + u'\n';
     text += pick(texts::kMsrInterface)
@@ -110,9 +110,9 @@ QString DescribeMsr(const MsrSettings& msr, SimPanel::Language language) {
     return text;
 }
 
-QString DescribeIButton(const IButtonSettings& ibutton, SimPanel::Language language) {
+QString DescribeIButton(const IButtonSettings& ibutton, UiLanguage language) {
     namespace texts = panel_texts;
-    const auto pick = [language](const texts::Text& text) { return Pick(text, language); };
+    const auto pick = [language](const LocalizedText& text) { return Pick(text, language); };
     QString text = pick(texts::kIButtonBlock).arg(Hex(ibutton.ToBlock())) + u'\n';
     text += pick(texts::kIButtonMode)
                 .arg(pick(ibutton.modeByte & 0x01 ? texts::kHidCustom : texts::kKeyboard),
@@ -154,7 +154,7 @@ bool TakesTypedText(const QWidget* widget) {
 SimPanel::SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(std::move(host)), path_(std::move(path)), reader_(host_->Reader(path_)) {
     BuildControls();
-    ApplyLanguage(Language::English);
+    ApplyLanguage(UiLanguage::English);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget*, QWidget* now) { RememberFocus(now); });
     auto* refresh = new QTimer(this);
@@ -271,11 +271,11 @@ void SimPanel::BuildControls() {
     resize(kStartWidth, kStartHeight);
 }
 
-QString SimPanel::Caption(const panel_texts::Text& text) const {
+QString SimPanel::Caption(const LocalizedText& text) const {
     return Pick(text, language_);
 }
 
-void SimPanel::ApplyLanguage(Language language) {
+void SimPanel::ApplyLanguage(UiLanguage language) {
     namespace texts = panel_texts;
     language_ = language;
     setWindowTitle(Caption(texts::kWindowTitle));
@@ -335,10 +335,10 @@ void SimPanel::ReplaceOutcomeThatNoLongerHolds() {
     if (lastOutcome_ == nullptr || lastSubject_ == Subject::None) return;
     const int now = StateOf(lastSubject_);
     if (now == lastState_) return;
-    static const panel_texts::Text* const kSwipeStates[] = {
+    static const LocalizedText* const kSwipeStates[] = {
         &panel_texts::kNowMsrKeyboard, &panel_texts::kNowMsrApplication,
         &panel_texts::kNowMsrWaits, &panel_texts::kNowMsrArmed};
-    static const panel_texts::Text* const kIButtonStates[] = {
+    static const LocalizedText* const kIButtonStates[] = {
         &panel_texts::kNowIButtonKeyboard, &panel_texts::kNowIButtonApplication};
     const auto index = static_cast<std::size_t>(now);
     Report(lastSubject_ == Subject::Swipe ? *kSwipeStates[index] : *kIButtonStates[index], 0,
@@ -409,7 +409,7 @@ void SimPanel::OnRemove() {
     }
 }
 
-void SimPanel::Report(const panel_texts::Text& outcome, std::size_t count, Subject subject) {
+void SimPanel::Report(const LocalizedText& outcome, std::size_t count, Subject subject) {
     lastOutcome_ = &outcome;
     lastCount_ = count;
     lastSubject_ = subject;

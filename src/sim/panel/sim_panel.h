@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "language/ui_language.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -19,10 +21,6 @@ namespace tarsel::sim {
 class SimHidHost;
 class VirtualReader;
 
-namespace panel_texts {
-struct Text;
-}
-
 // The "Virtual reader" window: plays the part of the person at the reader. It drives the
 // firmware model of one virtual interface and nothing else: plug and unplug, report size, a card
 // swipe, an iButton touch and removal, a silent or refusing reader, and — while the reader works
@@ -31,8 +29,6 @@ class SimPanel : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Language { English, Chinese };
-
     SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* parent = nullptr);
     ~SimPanel() override;
 
@@ -51,8 +47,8 @@ public:
     static QString TrackStatusName(int track) { return QStringLiteral("status%1").arg(track + 1); }
 
     // Captions and messages in this language (English at start).
-    void ApplyLanguage(Language language);
-    Language GetLanguage() const { return language_; }
+    void ApplyLanguage(UiLanguage language);
+    UiLanguage GetLanguage() const { return language_; }
 
 public slots:
     void RefreshSettings();
@@ -69,14 +65,14 @@ private:
     static constexpr int kIButtonApplication = 1;
 
     void BuildControls();
-    QString Caption(const panel_texts::Text& text) const;
+    QString Caption(const LocalizedText& text) const;
     void OnPluggedToggled(bool plugged);
     void OnSwipe();
     void OnTouch();
     void OnRemove();
     // Shows an outcome; count fills its %1. Kept, so that a language switch shows it again, with
     // the state of its subject, so that it is replaced once that state changes.
-    void Report(const panel_texts::Text& outcome, std::size_t count = 0,
+    void Report(const LocalizedText& outcome, std::size_t count = 0,
                 Subject subject = Subject::None);
     void ShowOutcome();
     void ClearOutcome();
@@ -91,8 +87,8 @@ private:
     std::shared_ptr<SimHidHost> host_;
     std::string path_;
     std::shared_ptr<VirtualReader> reader_;
-    Language language_ = Language::English;
-    const panel_texts::Text* lastOutcome_ = nullptr;
+    UiLanguage language_ = UiLanguage::English;
+    const LocalizedText* lastOutcome_ = nullptr;
     std::size_t lastCount_ = 0;
     Subject lastSubject_ = Subject::None;
     int lastState_ = 0;

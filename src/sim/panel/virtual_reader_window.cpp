@@ -12,10 +12,6 @@
 namespace tarsel::sim {
 namespace {
 
-SimPanel::Language PanelLanguage(UiLanguage language) {
-    return IsEnglish(language) ? SimPanel::Language::English : SimPanel::Language::Chinese;
-}
-
 // What the window manager's frame adds to a window's size.
 QSize FrameExtra(const QWidget& window) {
     return window.frameGeometry().size() - window.geometry().size();
@@ -68,18 +64,15 @@ void AddShowButton(CTarselDemoDlg& mainWindow, SimPanel& panel) {
     // Reached with Tab and Alt+V; a click leaves the focus in the field the user was typing in,
     // which is where a keyboard-mode reader types.
     button->setFocusPolicy(Qt::TabFocus);
-    const auto applyLanguage = [button](SimPanel::Language language) {
-        const auto pick = [language](const panel_texts::Text& text) {
-            return QString::fromUtf8(language == SimPanel::Language::English ? text.english
-                                                                             : text.chinese);
-        };
+    const auto applyLanguage = [button](UiLanguage language) {
+        const auto pick = [language](const LocalizedText& text) { return Pick(text, language); };
         button->setText(pick(panel_texts::kShowWindow));
         button->setAccessibleName(pick(panel_texts::kShowWindowName));
         button->setToolTip(pick(panel_texts::kShowWindowTip));
     };
-    applyLanguage(PanelLanguage(mainWindow.GetUiLanguage()));
+    applyLanguage(mainWindow.GetUiLanguage());
     QObject::connect(&mainWindow, &CTarselDemoDlg::UiLanguageChanged, button,
-                     [applyLanguage](UiLanguage language) { applyLanguage(PanelLanguage(language)); });
+                     applyLanguage);
     QObject::connect(button, &QPushButton::clicked, &panel, [window = &panel] { ShowAgain(*window); });
     QObject::connect(&panel, &QObject::destroyed, button, &QObject::deleteLater);
     mainWindow.AddSideWindowButton(button);
@@ -91,11 +84,9 @@ std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
                                                   std::shared_ptr<SimHidHost> host,
                                                   std::string path, int instance) {
     auto panel = std::make_unique<SimPanel>(std::move(host), std::move(path));
-    panel->ApplyLanguage(PanelLanguage(mainWindow.GetUiLanguage()));
+    panel->ApplyLanguage(mainWindow.GetUiLanguage());
     QObject::connect(&mainWindow, &CTarselDemoDlg::UiLanguageChanged, panel.get(),
-                     [window = panel.get()](UiLanguage language) {
-                         window->ApplyLanguage(PanelLanguage(language));
-                     });
+                     [window = panel.get()](UiLanguage language) { window->ApplyLanguage(language); });
     AddShowButton(mainWindow, *panel);
     // The main window keeps the focus: the first thing a user does is press Enter to connect.
     // Window managers that follow the hint leave the new window unfocused; for the others, and

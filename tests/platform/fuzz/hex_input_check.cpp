@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "checks.h"
-#include "pages/split_hex_input.h"
+#include "protocol/hex_pieces.h"
 #include "protocol/hex_text.h"
 
 namespace tarsel::fuzz {
@@ -37,7 +37,8 @@ std::vector<Piece> Pieces(std::string_view text) {
     std::size_t start = 0;
     bool inPiece = false;
     for (std::size_t i = 0; i <= text.size(); ++i) {
-        const bool blank = i == text.size() || text[i] == ' ';
+        const bool blank = i == text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                           text[i] == '\v' || text[i] == '\f' || text[i] == '\r';
         if (blank && inPiece) pieces.push_back({start, text.substr(start, i - start)});
         if (!blank && !inPiece) start = i;
         inPiece = !blank;

@@ -139,6 +139,26 @@ TEST_F(TarselctlOnLinux, ReaderIsFoundByItsPortOrSerial) {
     EXPECT_EQ(Run({"--device", "usb:1-9", "read"}), 1);
 }
 
+// A node named by its path: the reader's own is used, its keyboard interface's is refused, and
+// neither is resolved through the file system (which the emulation cannot do).
+TEST_F(TarselctlOnLinux, ReaderIsFoundByItsNode) {
+    testbed_.AddUsbReader({"1-3.1", kReaderVendor, kReaderProduct, 0x0106, {6}, "TSR0042"},
+                          mockdev::VendorReaderDescriptor(kPayload));
+    testbed_.Device("/dev/hidraw6").SetResponder(FactoryReader());
+    const std::size_t before = testbed_.Device("/dev/hidraw4").Written().size();
+    EXPECT_EQ(Run({"-d", "/dev/hidraw6", "read"}), 0) << err_.str();
+    EXPECT_TRUE(ParseProfile(out_.str()).profile);
+    EXPECT_EQ(testbed_.Device("/dev/hidraw4").Written().size(), before);
+    EXPECT_EQ(Run({"--device", "/dev/hidraw4", "read"}), 0) << err_.str();
+    EXPECT_GT(testbed_.Device("/dev/hidraw4").Written().size(), before);
+
+    EXPECT_EQ(Run({"-d", "/dev/hidraw3", "read"}), 1);
+    EXPECT_EQ(err_.str(), "tarselctl: /dev/hidraw3: a keyboard or mouse interface, kept by the system for its own input\n");
+    EXPECT_TRUE(testbed_.Device("/dev/hidraw3").Written().empty());
+    EXPECT_EQ(Run({"-d", "/dev/hidraw9", "read"}), 1);
+    EXPECT_THAT(err_.str(), ::testing::HasSubstr("no such reader present"));
+}
+
 // While one program has the reader, a second one is told so and sends nothing; the first one's
 // own enumeration (after a hot-plug, say) still lists the reader it holds.
 TEST_F(TarselctlOnLinux, SecondOpenerGetsTheLockMessage) {

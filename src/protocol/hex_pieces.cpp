@@ -1,4 +1,4 @@
-#include "pages/split_hex_input.h"
+#include "protocol/hex_pieces.h"
 
 #include <algorithm>
 
@@ -23,13 +23,17 @@ bool IsBytePiece(std::string_view piece) {
 
 }  // namespace
 
+bool IsHexPieceBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 HexInput SplitHexInput(std::string_view text) {
     HexInput input;
     std::size_t position = 0;
     while (position < text.size()) {
-        // Tabs and line breaks (a pasted line ends in CR LF) part pieces like blanks.
-        const std::size_t space = text.find_first_of(" \t\r\n", position);
-        const std::size_t end = space == std::string_view::npos ? text.size() : space;
+        const auto blank = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(),
+                                        IsHexPieceBlank);
+        const std::size_t end = static_cast<std::size_t>(blank - text.begin());
         const std::string_view piece = text.substr(position, end - position);
         if (!IsBytePiece(piece)) {
             input.refusedOffset = position;
