@@ -5,7 +5,9 @@
 namespace tarsel {
 
 CommandInterlock::CommandInterlock(CTarselDemoDlg& mainWindow) : mainWindow_(mainWindow) {
-    if (mainWindow_.IsReaderOpen()) mainWindow_.StopListenWorker();
+    if (!mainWindow_.IsReaderOpen()) return;
+    mainWindow_.StopListenWorker();
+    refused_ = !mainWindow_.ReaderFreeForCommands();
 }
 
 CommandInterlock::~CommandInterlock() {

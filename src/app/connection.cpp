@@ -163,6 +163,10 @@ void CTarselDemoDlg::ConnectReader() {
 
 bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
     OpenError why = OpenError::None;
+    // A new connection: nothing another reader (or an earlier opening of this one) sent is
+    // shown for it.
+    DropHeldFrames();
+    ++connection_;
     deviceHandle_ = RunBlockingExchange([&] { return HidOpenPath(path, &why); });
     if (!deviceHandle_) {
         const QString failed = Pick(texts::kOpenFailed, uiLanguage_);
@@ -216,8 +220,9 @@ void CTarselDemoDlg::DisconnectReader() {
     StopListenWorker();
     if (!IsReaderOpen()) return;
     // Closes the port for the stopped worker's copy as well. The title and the hardware ID
-    // stay as they are.
+    // stay as they are. What commands met and held for this connection is never shown now.
     deviceHandle_.Close();
+    DropHeldFrames();
     ShowSuccess(Pick(texts::kDisconnected, uiLanguage_));
 }
 

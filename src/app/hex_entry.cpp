@@ -1,7 +1,9 @@
 #include "app/hex_entry.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "app/inserted_text.h"
 #include "protocol/hex_text.h"
@@ -11,6 +13,12 @@ namespace {
 
 bool IsHexOrBlank(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || c == u' ';
+}
+
+// What a refusing field takes from the user: hexadecimal digits in either case (they are
+// upper-cased), blanks, and the tabs and line breaks of a pasted line, which separate bytes.
+bool IsAcceptedInput(QChar c) {
+    return IsHexOrBlank(c) || (c >= u'a' && c <= u'f') || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 // Removing the character is itself a change by the user and comes back here; that second round
@@ -23,7 +31,8 @@ bool filtering = false;
 // (a read-back may show "0d").
 class HexEntryRule final : public QObject {
   public:
-    explicit HexEntryRule(QLineEdit* edit) : QObject(edit), edit_(edit), before_(edit->text()) {
+    HexEntryRule(QLineEdit* edit, HexEntryRefusal refused)
+        : QObject(edit), edit_(edit), before_(edit->text()), refused_(std::move(refused)) {
         connect(edit, &QLineEdit::textEdited, this, &HexEntryRule::OnUserEdit);
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
             before_ = text;
@@ -32,9 +41,25 @@ class HexEntryRule final : public QObject {
 
   private:
     void OnUserEdit(const QString& text) {
+        if (!filtering && refused_ && RefuseInsertedText(text)) return;
         if (!filtering) UpperCaseInsertedText(text);
         FilterHexKeystroke(edit_);
         before_ = edit_->text();
+    }
+
+    // Undoes a change that put in anything but accepted input, and says which character it was.
+    bool RefuseInsertedText(const QString& text) {
+        const InsertedText inserted = FindInsertedText(before_, text, edit_->cursorPosition());
+        for (qsizetype i = inserted.head; i < text.size() - inserted.tail; ++i) {
+            if (IsAcceptedInput(text.at(i))) continue;
+            const QChar refused = text.at(i);
+            const QString before = before_;
+            edit_->setText(before);
+            edit_->setCursorPosition(static_cast<int>(std::min(inserted.head, before.size())));
+            refused_(refused);
+            return true;
+        }
+        return false;
     }
 
     // Only a to z change, so the text keeps its length and the caret its place.
@@ -52,6 +77,7 @@ class HexEntryRule final : public QObject {
 
     QLineEdit* edit_;
     QString before_;
+    HexEntryRefusal refused_;
 };
 
 }  // namespace
@@ -69,7 +95,11 @@ void FilterHexKeystroke(QLineEdit* edit) {
 }
 
 void MakeHexEntryField(QLineEdit* edit) {
-    new HexEntryRule(edit);
+    new HexEntryRule(edit, {});
+}
+
+void MakeHexEntryField(QLineEdit* edit, HexEntryRefusal refused) {
+    new HexEntryRule(edit, std::move(refused));
 }
 
 std::uint8_t HexFieldToByte(const QString& text) {

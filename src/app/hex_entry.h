@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+class QChar;
 class QLineEdit;
 class QString;
 
@@ -17,6 +19,16 @@ void FilterHexKeystroke(QLineEdit* edit);
 // upper-case edit box, and every change by the user runs FilterHexKeystroke. Text the program
 // sets is neither filtered nor upper-cased.
 void MakeHexEntryField(QLineEdit* edit);
+
+// Told the first character a user's change tried to put in that is no hexadecimal digit.
+using HexEntryRefusal = std::function<void(QChar refused)>;
+
+// The same, refusing visibly: a change by the user (typed, pasted or dropped alike) that puts in
+// any character other than a hexadecimal digit, a blank, a tab or a line break is undone as a
+// whole and reported through refused, so a typed "G" is refused the same way as a pasted one
+// instead of vanishing unnoticed. Tabs and line breaks (a pasted line) separate bytes like
+// blanks.
+void MakeHexEntryField(QLineEdit* edit, HexEntryRefusal refused);
 
 // The byte an entry field's text stands for, as HexTextToByte reads it (one or two digits; a
 // character outside Latin-1 becomes '?', which counts 0).

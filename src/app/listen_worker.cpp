@@ -39,6 +39,8 @@ struct ListenWorker::Mailbox : std::enable_shared_from_this<Mailbox> {
     QObject* receiver = nullptr;
     Deliver deliver;
     std::deque<ListenItem> items;
+    // Threads of this ListenWorker that have not ended, one that missed its stop included.
+    std::atomic<int> liveWorkers{0};
 
     // Worker thread. Holds the mutex only to queue the item and post the wake-up.
     void Post(ListenItem item) {
@@ -97,10 +99,12 @@ bool ListenWorker::Start(const DeviceHandle& handle) {
     auto run = std::make_shared<Run>();
     // Counted from here, so the count never misses a thread that has not begun to run yet.
     ++liveThreads;
+    ++mailbox_->liveWorkers;
     try {
         thread_ = std::thread(&ListenWorker::Loop, run, handle, passLock_, mailbox_);
     } catch (const std::system_error&) {
         --liveThreads;
+        --mailbox_->liveWorkers;
         current_.reset();
         return false;
     }
@@ -140,6 +144,10 @@ void ListenWorker::Post(ListenItem item) {
     mailbox_->Post(std::move(item));
 }
 
+bool ListenWorker::HasLiveThread() const {
+    return mailbox_->liveWorkers.load() > 0;
+}
+
 int ListenWorker::LiveThreadCount() {
     return liveThreads.load();
 }
@@ -148,7 +156,7 @@ void ListenWorker::Loop(std::shared_ptr<Run> run, DeviceHandle handle,
                         std::shared_ptr<std::mutex> passLock, std::shared_ptr<Mailbox> mailbox) {
     while (run->running.load()) {
         const auto passStart = std::chrono::steady_clock::now();
-        bool gotItem = false;
+        DataReadOutcome outcome = DataReadOutcome::NothingCame;
         {
             std::lock_guard pass(*passLock);
             // The lock may have been waited for while this worker was stopped.
@@ -157,13 +165,17 @@ void ListenWorker::Loop(std::shared_ptr<Run> run, DeviceHandle handle,
             // One wait for whichever data frame comes, routed by its frame code: a touch that
             // arrives while a swipe is awaited (or the other way round) is neither lost nor
             // taken apart as the wrong kind, and a frame of any other code is dropped.
-            DataReport report;
-            if (ReadDataReport(handle, &report, &run->cancel) == RESULT_OK) {
-                mailbox->Post(std::move(report));
-                gotItem = true;
-            }
+            DataRead read = ReadDataItem(handle, &run->cancel);
+            outcome = read.outcome;
+            if (outcome == DataReadOutcome::Item) mailbox->Post(std::move(read.report));
         }
-        if (!gotItem && std::chrono::steady_clock::now() - passStart < kShortestIdlePass) {
+        // Rest only after a pass that found nothing, and found it at once: the reader is gone
+        // and every read fails straight away until the removal notice disconnects it. A pass
+        // that dropped a frame found a reader that talks, and the next frame may be close
+        // behind (a swipe after a late reply).
+        const bool foundNothing = outcome == DataReadOutcome::ReaderGone ||
+                                  outcome == DataReadOutcome::NothingCame;
+        if (foundNothing && std::chrono::steady_clock::now() - passStart < kShortestIdlePass) {
             run->cancel.WaitFor(kFailedPassRest);
         }
     }
@@ -174,6 +186,7 @@ void ListenWorker::Loop(std::shared_ptr<Run> run, DeviceHandle handle,
         run->ended = true;
     }
     run->endChanged.notify_all();
+    --mailbox->liveWorkers;
     --liveThreads;
 }
 

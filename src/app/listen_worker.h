@@ -20,9 +20,9 @@ using ListenItem = std::variant<SwipeReport, IButtonReport>;
 
 // How long a stop waits for the worker to end.
 inline constexpr std::chrono::milliseconds kListenStopWait{6000};
-// A pass whose read failed faster than this means the reads fail at once (the reader went
+// A pass that found nothing faster than this means the reads fail at once (the reader went
 // away); the worker then rests kFailedPassRest before the next pass instead of spinning a core
-// until the removal notice disconnects the reader.
+// until the removal notice disconnects the reader. A pass that dropped a frame never rests.
 inline constexpr std::chrono::milliseconds kShortestIdlePass{100};
 inline constexpr std::chrono::milliseconds kFailedPassRest{200};
 
@@ -56,6 +56,9 @@ class ListenWorker {
     // none runs. False when the worker did not end in time (it is left to finish on its own).
     bool Stop(std::chrono::milliseconds wait = kListenStopWait);
     bool IsRunning() const;
+    // True while a thread of this ListenWorker has not ended: the running one, or one that
+    // missed its stop and still finishes its pass. No command may read beside it.
+    bool HasLiveThread() const;
 
     // Delivers the items read but not yet delivered, now, on the calling thread.
     void DeliverPending();

@@ -62,6 +62,13 @@ inline constexpr LocalizedText kIButtonRemoved = {"iButton 已经取走!!",
 
 inline constexpr LocalizedText kErrorCaption = {"错误", "Error"};
 
+// The stop of the listening worker timed out and its thread still reads from the reader: a
+// command beside it would lose its reply to it, or take its frames for the reply.
+inline constexpr LocalizedText kWorkerStillReading = {
+    "监听线程未能及时停止，仍可能在读取读卡器的数据，回复将无法区分。未发送任何数据，请稍后重试。",
+    "The listening worker did not stop in time and may still be reading from the reader, so its "
+    "reply could not be told apart. Nothing was sent; try again in a moment."};
+
 // --- Settings profiles: the two buttons beside the language option and what they report ------
 // (our own addition to the window; none of these texts are the reader maker's).
 

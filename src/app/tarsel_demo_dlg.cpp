@@ -358,20 +358,44 @@ QString CTarselDemoDlg::ConnectionStateTitle() const {
 
 bool CTarselDemoDlg::StartListenWorker() {
     // The command section is over: what its commands met comes to the pages now, ahead of
-    // anything the new worker reads.
-    for (ListenItem& item : heldItems_) listenWorker_.Post(std::move(item));
-    heldItems_.clear();
+    // anything the new worker reads. A frame held for another connection is never shown.
+    if (!IsReaderOpen()) return false;
+    std::vector<HeldFrame> held = std::move(heldFrames_);
+    heldFrames_.clear();
+    for (HeldFrame& frame : held) {
+        if (frame.connection == connection_) {
+            listenWorker_.Post(std::move(frame.item));
+        } else {
+            link::LogSkippedFrame(frame.frame);
+        }
+    }
     return listenWorker_.Start(deviceHandle_);
 }
 
 void CTarselDemoDlg::HoldDataFrame(std::span<const std::uint8_t> frame) {
     DataReport report;
-    if (DataReportFromFrame(frame, &report) == RESULT_OK) heldItems_.push_back(std::move(report));
+    if (DataReportFromFrame(frame, &report) != RESULT_OK) {
+        link::LogSkippedFrame(frame);
+        return;
+    }
+    heldFrames_.push_back({std::vector<std::uint8_t>(frame.begin(), frame.end()), std::move(report),
+                           connection_});
+}
+
+void CTarselDemoDlg::DropHeldFrames() {
+    for (const HeldFrame& frame : heldFrames_) link::LogSkippedFrame(frame.frame);
+    heldFrames_.clear();
 }
 
 void CTarselDemoDlg::StopListenWorker() {
-    listenWorker_.Stop();
+    listenWorker_.Stop(listenStopWait_);
     listenWorker_.DeliverPending();
+}
+
+bool CTarselDemoDlg::ReaderFreeForCommands(bool report) {
+    if (!listenWorker_.HasLiveThread()) return true;
+    if (report) ReportFailureWithBox(Pick(texts::kWorkerStillReading, uiLanguage_));
+    return false;
 }
 
 void CTarselDemoDlg::OnListenItem(const ListenItem& item) {
@@ -480,9 +504,14 @@ void CTarselDemoDlg::FillTrackSentinels() {
     TrackSentinels sentinels = kDefaultTrackSentinels;
     std::array<std::uint8_t, kReadParamsBufferSize> block{};
     int blockLength = 0;
-    // Any failure, no reader included, leaves the defaults, without a message.
-    if (RunBlockingExchange([&] { return CMD_READ_PARAMS(deviceHandle_, block, &blockLength); }) ==
-        RESULT_OK) {
+    // A command section like every other read of the reader, except that this tab leaves the
+    // worker stopped: the worker was stopped by the tab switch, a worker that missed that stop
+    // refuses the read (with its message), and a data frame the read meets is held for the
+    // worker's next run on this connection. Any other failure, no reader included, leaves the
+    // defaults, without a message.
+    if (IsReaderOpen() && ReaderFreeForCommands() &&
+        RunBlockingExchange([&] { return CMD_READ_PARAMS(deviceHandle_, block, &blockLength); }) ==
+            RESULT_OK) {
         sentinels = {block[MsrParamBlock::kT1StartSentinelOffset],
                      block[MsrParamBlock::kT1EndSentinelOffset],
                      block[MsrParamBlock::kT2StartSentinelOffset],

@@ -62,7 +62,12 @@ class CTarselDemoDlg : public QDialog {
     const DeviceHandle& GetDeviceHandle() const { return deviceHandle_; }
     bool IsReaderOpen() const { return deviceHandle_.IsOpen(); }
     // Only the connection operations change the reader, and only while the worker is stopped.
-    void SetDeviceHandle(DeviceHandle handle) { deviceHandle_ = std::move(handle); }
+    // Another reader is another connection: nothing held for the one before is shown for it.
+    void SetDeviceHandle(DeviceHandle handle) {
+        DropHeldFrames();
+        ++connection_;
+        deviceHandle_ = std::move(handle);
+    }
     // The reader types to look for, in order (hid1, hid2).
     const std::vector<DeviceTypeEntry>& DeviceTypes() const { return deviceTypes_; }
 
@@ -121,6 +126,11 @@ class CTarselDemoDlg : public QDialog {
     // this returns, so they come before whatever the caller does next.
     void StopListenWorker();
     bool IsListenWorkerRunning() const { return listenWorker_.IsRunning(); }
+    // False while a worker that missed its stop still reads: then no command may read beside
+    // it. Reports that (an error box, then the status line) when report says so.
+    bool ReaderFreeForCommands(bool report = true);
+    // How long StopListenWorker waits for the worker to end (tests shorten it).
+    void SetListenStopWait(std::chrono::milliseconds wait) { listenStopWait_ = wait; }
 
     // --- Pages and boxes -----------------------------------------------------------------------
     QTabWidget* TabControl() const { return tabControl_; }
@@ -183,6 +193,8 @@ class CTarselDemoDlg : public QDialog {
 
     // A data frame that a command exchange on this thread met in place of its reply.
     void HoldDataFrame(std::span<const std::uint8_t> frame);
+    // Drops every held frame with an "RX skipped" log entry: its connection has ended.
+    void DropHeldFrames();
 
     // Declared before the worker, so the worker (which hands items to the pages) goes first.
     std::unique_ptr<Dialogs> dialogs_;
@@ -218,10 +230,19 @@ class CTarselDemoDlg : public QDialog {
     QObject* deviceNotifier_ = nullptr;  // watches the host's event handle
     DelayedActionQueue* deviceActions_ = nullptr;
 
-    // Swipes and iButton items that commands met where they waited for their replies. They are
-    // held until the command section ends (the next StartListenWorker), so none is shown while
-    // the worker is stopped for a command or its message box; each is shown once.
-    std::vector<ListenItem> heldItems_;
+    // Swipes and iButton items that commands met where they waited for their replies. Each is
+    // shown once, when the worker next runs for the connection whose reader sent it (not while
+    // the worker is stopped for a command or its message box); when that connection ends first
+    // it is dropped with an "RX skipped" log entry, so a reader never shows what another sent.
+    struct HeldFrame {
+        std::vector<std::uint8_t> frame;
+        ListenItem item;
+        std::uint64_t connection = 0;
+    };
+    std::vector<HeldFrame> heldFrames_;
+    // Counts the readers opened, so that held frames know whose they are.
+    std::uint64_t connection_ = 0;
+    std::chrono::milliseconds listenStopWait_ = kListenStopWait;
     link::DataFrameSinkScope dataFrameSink_;
 
     ListenWorker listenWorker_;

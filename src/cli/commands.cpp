@@ -12,6 +12,7 @@
 #include "cli/interrupt_watch.h"
 #include "cli/readers.h"
 #include "cli/tarselctl.h"
+#include "link/data_frame_sink.h"
 #include "link/hid_device.h"
 #include "link/link_constants.h"
 #include "link/raw_report_io.h"
@@ -793,11 +794,37 @@ int Listen(const Session& session) {
     int status = kExitOk;
     std::optional<OpenedReader> reader = OpenTheReader(session, status);
     if (!reader) return status;
+    const auto now = session.now ? session.now : [] { return std::chrono::system_clock::now(); };
+
+    // Prints one item as a line of its own, at once, for a pipe. False when the output has gone.
+    const auto print = [&](const DataReport& report) {
+        const std::string time = IsoTime(now());
+        if (const auto* swipe = std::get_if<SwipeReport>(&report)) {
+            session.out << SwipeJson(time, reader->path, *swipe).dump() << '\n';
+        } else {
+            session.out << IButtonJson(time, reader->path, std::get<IButtonReport>(report)).dump() << '\n';
+        }
+        return OutputWritten(session.out);
+    };
 
     // A side in keyboard mode types its data instead of reporting it; say so, or the silence
-    // looks like a fault.
+    // looks like a fault. A swipe or touch that was waiting, or that comes during these reads,
+    // is data like any other: it is kept and printed first, in the order it came.
     std::string cause;
-    if (const std::optional<Profile> held = ReadBlocks(reader->handle, cause, stop)) {
+    std::vector<DataReport> metByTheReads;
+    std::optional<Profile> held;
+    {
+        const link::DataFrameSinkScope keep([&](std::span<const std::uint8_t> frame) {
+            DataReport report;
+            if (DataReportFromFrame(frame, &report) == RESULT_OK) {
+                metByTheReads.push_back(std::move(report));
+            } else {
+                link::LogSkippedFrame(frame);
+            }
+        });
+        held = ReadBlocks(reader->handle, cause, stop);
+    }
+    if (held) {
         if ((held->msr.interfaceByte & INTERFACE_MODE_MASK) == INTERFACE_HID_KEYBOARD) {
             session.Note(reader->path, "the MSR side is in keyboard mode; swipes are typed, not reported here");
         }
@@ -805,22 +832,21 @@ int Listen(const Session& session) {
             session.Note(reader->path, "the iButton side is in keyboard mode; numbers are typed, not reported here");
         }
     }
-    const auto now = session.now ? session.now : [] { return std::chrono::system_clock::now(); };
+    for (const DataReport& report : metByTheReads) {
+        if (!print(report)) {
+            reader->handle.Close();
+            return session.Fail(kStandardOutputName, "cannot be written");
+        }
+    }
 
     while (!stop->IsCancelled()) {
         const auto passStart = std::chrono::steady_clock::now();
         // One wait for either kind, told apart by frame code, so that an iButton number never
         // passes for a swipe and none is dropped while a swipe is awaited.
-        DataReport report;
-        if (ReadDataReport(reader->handle, &report, stop) == RESULT_OK) {
-            const std::string time = IsoTime(now());
-            if (const auto* swipe = std::get_if<SwipeReport>(&report)) {
-                session.out << SwipeJson(time, reader->path, *swipe).dump() << '\n';
-            } else {
-                session.out << IButtonJson(time, reader->path, std::get<IButtonReport>(report)).dump() << '\n';
-            }
-            // Each line as it comes, for a pipe; a reader of the output that has gone ends it.
-            if (!OutputWritten(session.out)) {
+        const DataRead read = ReadDataItem(reader->handle, stop);
+        if (read.outcome == DataReadOutcome::Item) {
+            // A reader of the output that has gone ends it.
+            if (!print(read.report)) {
                 reader->handle.Close();
                 // Its reader closing the pipe is how a listen in a pipeline ends (| head -1):
                 // quietly and with success, as yes does.
@@ -829,6 +855,9 @@ int Listen(const Session& session) {
             }
             continue;
         }
+        // A dropped frame means a reader that talks: read on at once. Nothing found at once
+        // means reads fail straight away: the reader may have gone.
+        if (read.outcome == DataReadOutcome::Dropped) continue;
         if (std::chrono::steady_clock::now() - passStart < kShortestIdlePass && !stop->IsCancelled()) {
             if (!StillPresent(*session.host, reader->path)) {
                 return session.Fail(reader->path, "the reader went away", Cause::Unplugged);

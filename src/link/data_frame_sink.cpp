@@ -1,6 +1,10 @@
 #include "link/data_frame_sink.h"
 
+#include <chrono>
 #include <utility>
+
+#include "link/activity_log.h"
+#include "link/trace_line.h"
 
 namespace tarsel::link {
 namespace {
@@ -36,6 +40,11 @@ DataFrameSinkScope::~DataFrameSinkScope() {
 
 const DataFrameSink* CurrentDataFrameSink() {
     return innermost != nullptr && innermost->sink_ ? &innermost->sink_ : nullptr;
+}
+
+void LogSkippedFrame(std::span<const std::uint8_t> frame) {
+    LogSetFile(DayLogFileName(std::chrono::system_clock::now()).c_str());
+    LogWrite("%s", TraceLine("RX skipped: ", frame).c_str());
 }
 
 }  // namespace tarsel::link

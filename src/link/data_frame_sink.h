@@ -42,4 +42,7 @@ class DataFrameSinkScope {
 // The sink of the innermost scope on the calling thread, or null.
 const DataFrameSink* CurrentDataFrameSink();
 
+// Writes the activity log's "RX skipped: " entry for a frame that is dropped unshown.
+void LogSkippedFrame(std::span<const std::uint8_t> frame);
+
 }  // namespace tarsel::link

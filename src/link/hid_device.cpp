@@ -27,14 +27,10 @@ DeviceHandle HidOpenPath(HidHost& host, const std::string& path, OpenError* why)
 
 namespace {
 
-// A reader that keeps sending could otherwise hold a command on the user-interface thread for
-// ever; past this many frames that are not its reply, the command gives up.
-constexpr int kMostOtherFramesPerExchange = 64;
-
-void LogSkipped(std::span<const std::uint8_t> frame) {
-    LogSetFile(DayLogFileName(std::chrono::system_clock::now()).c_str());
-    LogWrite("%s", link::TraceLine("RX skipped: ", frame).c_str());
-}
+// Input that was already waiting is taken before the write with no wait at all, so only a reader
+// that keeps sending faster than it is read could hold the command there; past this many frames
+// the command gives up. The reply wait has its own bound: the command's time-out from its write.
+constexpr int kMostWaitingFramesPerExchange = 64;
 
 // A frame that is not a command's reply: a whole data frame goes to the thread's sink (as if
 // the listening worker had read it); anything else, or any frame with no sink to take it, is
@@ -46,7 +42,7 @@ void HandOver(const link::FrameRead& read, bool dataFrame) {
         (*sink)(read.frame);
         return;
     }
-    LogSkipped(read.frame);
+    link::LogSkippedFrame(read.frame);
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
     if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
 
     const std::chrono::milliseconds timeout{timeoutMs};
-    int otherFrames = 0;
+    int waitingFrames = 0;
 
     // Whatever the reader sent before this command (a swipe made while nobody listened, a reply
     // that came too late for its command) is not this command's reply: take it first.
@@ -76,13 +72,17 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
             return RESULT_FAILED;
         }
         HandOver(waiting, link::HasDataFrameCode(waiting.frame));
-        if (++otherFrames > kMostOtherFramesPerExchange) return RESULT_FAILED;
+        if (++waitingFrames > kMostWaitingFramesPerExchange) return RESULT_FAILED;
     }
 
     const auto reports = link::CutIntoReports(request, caps.outputReportLength);
     if (link::WriteReports(port, reports, caps.outputReportLength, timeout) != RESULT_OK) {
         return RESULT_FAILED;
     }
+
+    // The command waits at most its time-out from here, however many data frames it meets and
+    // passes on meanwhile: each of them would otherwise start the wait anew.
+    const auto replyDeadline = std::chrono::steady_clock::now() + timeout;
 
     // The reply's entry goes to the same day file as the request's, even across midnight.
     LogSetFile(DayLogFileName(std::chrono::system_clock::now()).c_str());
@@ -92,14 +92,30 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
     // cut or overrunning the buffer. Data frames are read whole whatever their size: they are
     // not the reply, and the wait goes on for it.
     const std::size_t capacity = std::min(reply.size(), link::kReassemblyBufferSize);
+    // After a data frame, what already waits behind it is taken at once: a reader that sends
+    // faster than one frame per pause would otherwise bury the reply ever deeper.
+    bool afterDataFrame = false;
     for (;;) {
-        const link::FrameRead read = link::ReadFrame(port, caps.inputReportLength, timeout,
-                                                     link::kReassemblyBufferSize);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            replyDeadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds{0}) return RESULT_FAILED;
+        link::FrameRead read;
+        if (afterDataFrame) {
+            read = link::ReadWaitingFrame(port, caps.inputReportLength, timeout,
+                                          link::kReassemblyBufferSize);
+            afterDataFrame = false;
+            if (read.outcome == link::FrameOutcome::TimedOut && read.announcedLength == 0) continue;
+        } else {
+            // Only the wait for a frame's first report is cut to the time left: a frame that
+            // has begun is read whole, so its rest is never taken for the start of another.
+            read = link::ReadFrameWithin(port, caps.inputReportLength, std::min(left, timeout),
+                                         timeout, link::kReassemblyBufferSize);
+        }
         const bool complete = read.outcome == link::FrameOutcome::Complete;
         const bool tooLong = read.outcome == link::FrameOutcome::TooLong;
         if ((complete || tooLong) && link::HasDataFrameCode(read.frame)) {
             HandOver(read, true);
-            if (++otherFrames > kMostOtherFramesPerExchange) return RESULT_FAILED;
+            afterDataFrame = true;
             continue;
         }
         if (tooLong || (complete && read.frame.size() > capacity)) {

@@ -17,7 +17,9 @@ DeviceHandle HidOpenPath(HidHost& host, const std::string& path, OpenError* why 
 
 // Sends one command frame as output reports and joins the reply frame from the input reports.
 // On RESULT_OK, reply holds the whole reply frame and replyLength its size; otherwise neither is
-// written. timeoutMs bounds every single wait for a report.
+// written. timeoutMs bounds every single wait for a report, and the whole wait for the reply from
+// the last write on: data frames (a swipe, an iButton item) met meanwhile go to the calling
+// thread's DataFrameSink, or are logged as skipped, but never lengthen the wait.
 Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> request,
                    std::span<std::uint8_t> reply, int& replyLength, std::uint32_t timeoutMs);
 

@@ -30,12 +30,32 @@ Result HidRawReceive(const DeviceHandle& handle, std::span<std::uint8_t> buffer,
     if (link::CheckCapabilities(port, caps) != RESULT_OK) return RESULT_FAILED;
 
     std::array<std::uint8_t, link::kInputReportBufferSize> report{};
-    std::array<std::uint8_t, link::kReassemblyBufferSize> joined{};
+    // Room for one report beyond the limit: the look at whether the reader had more to say.
+    std::array<std::uint8_t, link::kReassemblyBufferSize + link::kInputReportBufferSize> joined{};
     // CheckCapabilities guarantees at least the length field's bytes per report.
     const std::size_t payloadPerReport = static_cast<std::size_t>(caps.inputReportLength) - 1;
-    const std::size_t capacity = std::min(buffer.size(), joined.size());
+    const std::size_t capacity = std::min(buffer.size(), link::kReassemblyBufferSize);
     std::size_t joinedCount = 0;
     bool full = false;
+    bool failed = false;
+
+    // Reads one report and adds its whole payload, whatever the read transferred. False at the
+    // reader's silence or failure.
+    const auto takeReport = [&] {
+        // A short report must not bring in the tail of the one before it.
+        report.fill(0);
+        const IoStatus status = port.ReadReport(report, link::kRawSilenceTimeout).status;
+        // A time-out is the reader falling silent: what came so far is the answer. Anything
+        // else (the reader went away) ends the receive in a failure, after what came.
+        if (status != IoStatus::Ok) {
+            failed = status != IoStatus::TimedOut;
+            return false;
+        }
+        std::copy_n(report.begin() + 1, payloadPerReport,
+                    joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
+        joinedCount += payloadPerReport;
+        return true;
+    };
 
     if (capacity >= payloadPerReport) sleep(link::kPauseBeforeRead);
     for (;;) {
@@ -46,22 +66,20 @@ Result HidRawReceive(const DeviceHandle& handle, std::span<std::uint8_t> buffer,
             full = true;
             break;
         }
-        // A short report must not bring in the tail of the one before it.
-        report.fill(0);
-        const IoStatus status = port.ReadReport(report, link::kRawSilenceTimeout).status;
-        // A time-out is the reader falling silent: what came so far is the answer.
-        if (status == IoStatus::TimedOut) break;
-        // Anything else (the reader went away) is no answer at all.
-        if (status != IoStatus::Ok) return RESULT_FAILED;
-        // Every report contributes its whole payload, whatever the read transferred.
-        std::copy_n(report.begin() + 1, payloadPerReport,
-                    joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
-        joinedCount += payloadPerReport;
+        if (!takeReport()) break;
         if (capacity - joinedCount >= payloadPerReport) sleep(link::kPauseBeforeRead);
+    }
+    // Out of room: whether the reader had more to say is known only by waiting for it. A caller
+    // with room for one report more learns it, and keeps that report: a reply that ends exactly
+    // at the limit is then whole, not cut off.
+    if (full && !failed && buffer.size() >= joinedCount + payloadPerReport) {
+        sleep(link::kPauseBeforeRead);
+        full = takeReport();
     }
 
     std::copy_n(joined.begin(), joinedCount, buffer.begin());
     length = static_cast<int>(joinedCount);
+    if (failed) return RESULT_FAILED;
     if (stoppedFull != nullptr) *stoppedFull = full;
     return RESULT_OK;
 }

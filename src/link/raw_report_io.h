@@ -21,14 +21,17 @@ Result HidRawSend(const DeviceHandle& handle, std::span<const std::uint8_t> data
 
 // Joins every input report that arrives until the reader has been silent for
 // kRawSilenceTimeout, each report contributing its whole payload, fill included. Only whole
-// reports are taken: once buffer (at most the reassembly buffer's size) has no room for one more
-// report's payload, the receive stops without reading it, so whatever the reader sent after
-// that stays queued for the next read of the port. On RESULT_OK, length is the joined count (0
-// when nothing came), buffer holds that many bytes, and *stoppedFull (when given) says whether
-// the receive stopped for lack of room rather than at the reader's silence.
+// reports are joined, at most the reassembly buffer's size: once no more fit, the receive stops.
+// A buffer with room for one report beyond that limit then waits for one more report, to learn
+// whether the reader had more to say, and keeps it; whatever the reader sent after that stays
+// queued for the next read of the port. On RESULT_OK, length is the joined count (0 when nothing
+// came), buffer holds that many bytes, and *stoppedFull (when given) says whether the receive
+// stopped for lack of room while the reader was still sending (with a buffer of no more than the
+// limit: whether it stopped for lack of room at all).
 // RESULT_INVALID without a reader or with an empty buffer; RESULT_FAILED when the capabilities
-// cannot be read or do not fit, or when the device fails during the receive (unplugged, say):
-// buffer and length are then left as they were. Silence is never a failure.
+// cannot be read or do not fit (buffer and length are then left as they were), or when the
+// device fails during the receive (unplugged, say): length and buffer then hold what came
+// before the failure. Silence is never a failure.
 Result HidRawReceive(const DeviceHandle& handle, std::span<std::uint8_t> buffer, int& length,
                      const link::Sleeper& sleep = link::SleepFor, bool* stoppedFull = nullptr);
 

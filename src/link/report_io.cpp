@@ -65,9 +65,9 @@ void DiscardRestOfFrame(HidPort& port, std::span<std::uint8_t> report, std::size
 
 // Joins one frame. waitingOnly: the first report is taken only if it is already there (no pause,
 // no wait); otherwise the first report is awaited like any other.
-FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
-                    std::size_t capacity, CancelToken* cancel, const Sleeper& sleep,
-                    bool waitingOnly) {
+FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds firstTimeout,
+                    std::chrono::milliseconds timeout, std::size_t capacity, CancelToken* cancel,
+                    const Sleeper& sleep, bool waitingOnly) {
     std::array<std::uint8_t, kInputReportBufferSize> report{};
     std::array<std::uint8_t, kReassemblyBufferSize> joined{};
     const std::size_t payloadPerReport =
@@ -85,10 +85,15 @@ FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
             result.outcome = FrameOutcome::Cancelled;
             return result;
         }
-        const ReadResult read = port.ReadReport(
-            report, takeWaiting ? std::chrono::milliseconds{0} : timeout, firstWaitCancel);
+        const std::chrono::milliseconds wait =
+            takeWaiting ? std::chrono::milliseconds{0} : (first ? firstTimeout : timeout);
+        const ReadResult read = port.ReadReport(report, wait, firstWaitCancel);
         if (read.status == IoStatus::Cancelled) {
             result.outcome = FrameOutcome::Cancelled;
+            return result;
+        }
+        if (read.status == IoStatus::Failed) {
+            result.outcome = FrameOutcome::Failed;
             return result;
         }
         if (read.status != IoStatus::Ok) {
@@ -129,12 +134,20 @@ FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
 
 FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
                     std::size_t capacity, CancelToken* cancel, const Sleeper& sleep) {
-    return JoinFrame(port, inputReportLength, timeout, capacity, cancel, sleep, false);
+    return JoinFrame(port, inputReportLength, timeout, timeout, capacity, cancel, sleep, false);
+}
+
+FrameRead ReadFrameWithin(HidPort& port, int inputReportLength,
+                          std::chrono::milliseconds firstReportTimeout,
+                          std::chrono::milliseconds timeout, std::size_t capacity,
+                          const Sleeper& sleep) {
+    return JoinFrame(port, inputReportLength, firstReportTimeout, timeout, capacity, nullptr, sleep,
+                     false);
 }
 
 FrameRead ReadWaitingFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
                            std::size_t capacity, const Sleeper& sleep) {
-    return JoinFrame(port, inputReportLength, timeout, capacity, nullptr, sleep, true);
+    return JoinFrame(port, inputReportLength, timeout, timeout, capacity, nullptr, sleep, true);
 }
 
 }  // namespace tarsel::link

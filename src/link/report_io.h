@@ -33,7 +33,8 @@ Result WriteReports(HidPort& port, std::span<const std::uint8_t> reports, int re
 
 enum class FrameOutcome {
     Complete,
-    TimedOut,   // a report did not come in time (or the device failed)
+    TimedOut,   // a report did not come in time
+    Failed,     // the device failed or went away (unplugged, say): no point in waiting again
     Cancelled,  // the wait for the first report was cancelled
     TooLong,    // the first report announced more than the caller can hold; the rest of that
                 // frame was read and dropped
@@ -54,6 +55,14 @@ struct FrameRead {
 FrameRead ReadFrame(HidPort& port, int inputReportLength, std::chrono::milliseconds timeout,
                     std::size_t capacity, CancelToken* cancel = nullptr,
                     const Sleeper& sleep = SleepFor);
+
+// The same, with the wait for the first report bounded by firstReportTimeout instead (the time
+// a caller has left): a frame that has begun by then is still read whole, each later report
+// awaited for at most timeout, so no frame is ever torn in two.
+FrameRead ReadFrameWithin(HidPort& port, int inputReportLength,
+                          std::chrono::milliseconds firstReportTimeout,
+                          std::chrono::milliseconds timeout, std::size_t capacity,
+                          const Sleeper& sleep = SleepFor);
 
 // The same for input that is already there: when no report waits, returns TimedOut at once with
 // nothing read and no pause; otherwise that report begins a frame, which is joined as above.

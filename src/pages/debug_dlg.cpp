@@ -74,7 +74,12 @@ CDebugDlg::CDebugDlg(CTarselDemoDlg* mainWindow, QWidget* parent) : CPage(mainWi
 void CDebugDlg::CreateControls() {
     sendGroup_ = NamedControl(new QGroupBox(this), "1074");
     input_ = NamedControl(new QLineEdit(sendGroup_), "1069");
-    MakeHexEntryField(input_);
+    // A character that is no hex digit is refused where the user can see it, typed or pasted
+    // alike: dropped silently, "G1" would go out as 01.
+    MakeHexEntryField(input_, [this](QChar refused) {
+        CTarselDemoDlg& main = *MainWindow();
+        main.ShowFailure(Pick(texts::kNotAHexDigit, main.GetUiLanguage()).arg(refused));
+    });
     // Hex digits as typed: an input method would turn them into full-width characters or hold
     // them in a pre-edit area.
     input_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -128,16 +133,13 @@ bool CDebugDlg::StopWorkerForSend() {
         // the worker goes on listening there, and nothing is sent.
         if (main.TabControl()->currentIndex() != kTabConsole) {
             main.StartListenWorker();
+            main.SetStatusText(Pick(texts::kSendDroppedForData, main.GetUiLanguage()));
             return false;
         }
     }
     // A worker that missed its stop is still reading from the reader; the console reading
     // beside it would lose the reply to it, or take its frames for the reply.
-    if (ListenWorker::LiveThreadCount() > 0) {
-        main.ReportFailureWithBox(Pick(texts::kWorkerStillReading, main.GetUiLanguage()));
-        return false;
-    }
-    return true;
+    return main.ReaderFreeForCommands();
 }
 
 void CDebugDlg::AnnounceLongSend(std::size_t byteCount) {
@@ -216,23 +218,33 @@ void CDebugDlg::SendData() {
         main.SetStatusText(Pick(texts::kReceivingLong, language).arg(seconds));
     };
 
-    // The whole reassembly buffer, so nothing the receive joined is dropped here.
-    std::array<std::uint8_t, link::kReassemblyBufferSize> reply{};
+    // The whole reassembly buffer and room for one report more, so nothing the receive joined
+    // is dropped here and a reply that ends exactly at the limit is known to be whole.
+    std::array<std::uint8_t, link::kReassemblyBufferSize + link::kInputReportBufferSize> reply{};
     int length = 0;
     bool stoppedFull = false;
-    if (RunBlockingExchange([&] {
-            return HidRawReceive(handle, reply, length, pauseAndTell, &stoppedFull);
-        }) != RESULT_OK) {
-        main.ReportFailureWithBox(Pick(texts::kReceiveFailed, language));
+    const Result received = RunBlockingExchange(
+        [&] { return HidRawReceive(handle, reply, length, pauseAndTell, &stoppedFull); });
+    const std::size_t count = length > 0 ? static_cast<std::size_t>(length) : 0;
+    // What came before an error is still what the reader sent: it goes into the trace.
+    AppendTrace(kReceivedDirection, std::span(reply).first(count));
+    if (received != RESULT_OK) {
+        QString failure = Pick(texts::kReceiveFailed, language);
+        if (count > 0) {
+            failure += u' ' + Pick(texts::kReceiveEndedByError, language).arg(count);
+        }
+        main.ReportFailureWithBox(failure);
         return;
     }
-    const std::size_t received = static_cast<std::size_t>(length);
-    if (stoppedFull) {
-        main.ShowSuccess(Pick(texts::kReceivedStopped, language).arg(received));
+    if (count == 0) {
+        const QString noReply = Pick(texts::kNoReply, language);
+        main.ShowSuccess(Pick(texts::kReceived, language) + u' ' + noReply);
+        AppendTraceNote(noReply);
+    } else if (stoppedFull) {
+        main.ShowSuccess(Pick(texts::kReceivedStopped, language).arg(count));
     } else {
         main.ShowSuccess(Pick(texts::kReceived, language));
     }
-    AppendTrace(kReceivedDirection, std::span(reply).first(received));
 }
 
 void CDebugDlg::AppendTrace(const char* direction, std::span<const std::uint8_t> block) {
@@ -243,6 +255,14 @@ void CDebugDlg::AppendTrace(const char* direction, std::span<const std::uint8_t>
         // The document keeps line ends as "\n"; the saved file turns them into CR LF.
         lines += QString::fromStdString(link::TraceLine(direction, part)) + u'\n';
     }
+    AppendTraceLines(lines);
+}
+
+void CDebugDlg::AppendTraceNote(const QString& note) {
+    AppendTraceLines(note + u'\n');
+}
+
+void CDebugDlg::AppendTraceLines(const QString& lines) {
     QTextCursor end(trace_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(lines);

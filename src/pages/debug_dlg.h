@@ -72,6 +72,9 @@ class CDebugDlg : public CPage {
 
     // Adds "TX: " or "RX: " lines for a block of bytes to the trace and shows the last line.
     void AppendTrace(const char* direction, std::span<const std::uint8_t> block);
+    // Adds a line of text (no bytes) to the trace, such as that no reply came.
+    void AppendTraceNote(const QString& note);
+    void AppendTraceLines(const QString& lines);
 
     QGroupBox* sendGroup_ = nullptr;      // 1074
     QLineEdit* input_ = nullptr;          // 1069

@@ -39,22 +39,35 @@ inline constexpr LocalizedText kPieceNotAByte = {
     "AA）。未发送任何数据。",
     "\"%1\" is not a byte: write each byte as one or two hex digits and separate the bytes with "
     "spaces (such as 0A 0B AA). Nothing was sent."};
+// A character typed or pasted into the input field that is no hexadecimal digit; %1 is it.
+inline constexpr LocalizedText kNotAHexDigit = {
+    "“%1”不是十六进制数字，未被接受：每个字节写一到两位 0-9、A-F，字节之间用空格分隔。",
+    "\"%1\" is not a hexadecimal digit and was not taken: write each byte as one or two of 0-9 "
+    "and A-F, with spaces between the bytes."};
 // %1 is the number of bytes typed, %2 the most one send takes.
 inline constexpr LocalizedText kTooManyBytes = {
     "输入了%1个字节，一次最多发送%2个字节。未发送任何数据，请分多次发送。",
     "%1 bytes were typed, but at most %2 bytes can be sent at once. Nothing was sent; send the "
     "data in several parts."};
-// %1 is the number of bytes received. The receive stops when one more report would not fit;
-// whether the reader had more to say cannot be known without reading it.
+// %1 is the number of bytes received. The receive stops when no more fits, and says so only
+// when the reader was still sending then.
 inline constexpr LocalizedText kReceivedStopped = {
-    "接收HID数据：已接收%1个字节（控制台一次最多接收这么多）后停止；其后的数据未读取。",
-    "Receive hid data: stopped after %1 bytes, the most the console takes; anything further was "
-    "not read."};
-// The stop of the listening worker timed out: its thread may still read from the reader.
-inline constexpr LocalizedText kWorkerStillReading = {
-    "监听线程未能及时停止，仍可能在读取读卡器的数据，回复将无法区分。未发送任何数据，请稍后重试。",
-    "The listening worker did not stop in time and may still be reading from the reader, so its "
-    "reply could not be told apart. Nothing was sent; try again in a moment."};
+    "接收HID数据：已接收%1个字节后停止，读卡器仍在发送；其后的数据未读取，留待下一次接收。",
+    "Receive hid data: stopped after %1 bytes while the reader was still sending; what followed "
+    "was not read and waits for the next receive."};
+// Added after the failure text when bytes came before the error; %1 is their number.
+inline constexpr LocalizedText kReceiveEndedByError = {
+    "接收在收到%1个字节后因错误结束；已收到的数据在接收框中。",
+    "The receive ended by an error after %1 bytes; they are in the trace."};
+// Added after the success text, and put into the trace, when the reader answered nothing.
+inline constexpr LocalizedText kNoReply = {"（无应答：读卡器1秒内未发送任何数据）",
+                                           "(no reply: the reader sent nothing within 1 s)"};
+// Stopping the worker handed over a swipe or touch, whose page is now in front: the send was
+// dropped so that nothing goes out while the user looks at another page.
+inline constexpr LocalizedText kSendDroppedForData = {
+    "按下发送时读卡器送来了数据，已显示其页面；未发送任何数据。请回到命令控制台再次发送。",
+    "Data from the reader arrived as Send was pressed and its page is shown; nothing was sent. "
+    "Go back to the console and send again."};
 // Announced before a send that takes longer than a moment; %1 reports, about %2 seconds.
 inline constexpr LocalizedText kSendingLong = {"正在发送%1个报告，约需%2秒",
                                                "sending %1 reports, about %2 s"};

@@ -144,10 +144,47 @@ Result DataReportFromFrame(std::span<const std::uint8_t> frame, DataReport* repo
 Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel,
                       const link::Sleeper& sleep) {
     if (!handle || !report) return RESULT_INVALID;
-    std::vector<std::uint8_t> frame;
-    const Result read = ReadWholeFrame(handle, cancel, sleep, frame);
-    if (read != RESULT_OK) return read;
-    return DataReportFromFrame(frame, report);
+    DataRead read = ReadDataItem(handle, cancel, sleep);
+    if (read.outcome != DataReadOutcome::Item) return RESULT_FAILED;
+    *report = std::move(read.report);
+    return RESULT_OK;
+}
+
+DataRead ReadDataItem(const DeviceHandle& handle, CancelToken* cancel, const link::Sleeper& sleep) {
+    DataRead result;
+    if (!handle) {
+        result.outcome = DataReadOutcome::ReaderGone;
+        return result;
+    }
+    HidPort& port = *handle;
+    HidCaps caps;
+    if (link::CheckCapabilities(port, caps) != RESULT_OK) {
+        result.outcome = DataReadOutcome::ReaderGone;
+        return result;
+    }
+    const link::FrameRead read =
+        link::ReadFrame(port, caps.inputReportLength, link::kUnsolicitedReportTimeout,
+                        link::kReassemblyBufferSize, cancel, sleep);
+    switch (read.outcome) {
+        case link::FrameOutcome::Complete:
+            result.outcome = DataReportFromFrame(read.frame, &result.report) == RESULT_OK
+                                 ? DataReadOutcome::Item
+                                 : DataReadOutcome::Dropped;
+            break;
+        case link::FrameOutcome::TooLong:
+            result.outcome = DataReadOutcome::Dropped;
+            break;
+        case link::FrameOutcome::Failed:
+            result.outcome = DataReadOutcome::ReaderGone;
+            break;
+        case link::FrameOutcome::TimedOut:
+        case link::FrameOutcome::Cancelled:
+            // A frame that began and then stopped coming was something, not nothing.
+            result.outcome = read.announcedLength > 0 ? DataReadOutcome::Dropped
+                                                      : DataReadOutcome::NothingCame;
+            break;
+    }
+    return result;
 }
 
 }  // namespace tarsel

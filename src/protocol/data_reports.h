@@ -77,4 +77,23 @@ Result DataReportFromFrame(std::span<const std::uint8_t> frame, DataReport* repo
 Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToken* cancel = nullptr,
                       const link::Sleeper& sleep = link::SleepFor);
 
+// What one wait for a data frame found. A loop that reads again at once must tell these apart:
+// after a dropped frame the reader is talking and the next frame may follow straight away, while
+// a reader that is gone fails every read at once and the loop must rest.
+enum class DataReadOutcome {
+    Item,        // a swipe or an iButton item, in report
+    Dropped,     // a frame came but was not a data frame (or not whole): it was dropped
+    NothingCame, // the wait ended (time-out or cancel) without a report
+    ReaderGone,  // the reader failed or went away (or its capabilities could not be read)
+};
+
+struct DataRead {
+    DataReadOutcome outcome = DataReadOutcome::NothingCame;
+    DataReport report;  // meaningful for Item only
+};
+
+// One wait as ReadDataReport does it, saying what it found. handle must be open.
+DataRead ReadDataItem(const DeviceHandle& handle, CancelToken* cancel = nullptr,
+                      const link::Sleeper& sleep = link::SleepFor);
+
 }  // namespace tarsel

@@ -356,9 +356,21 @@ bool VirtualReader::CapabilitiesReadable() const {
     return capabilitiesReadable_;
 }
 
+void VirtualReader::SetPartialFrameTimeout(milliseconds timeout) {
+    std::lock_guard lock(mutex_);
+    partialFrameTimeout_ = timeout;
+}
+
 void VirtualReader::ReceiveOutputReport(std::span<const std::uint8_t> report) {
     std::lock_guard lock(mutex_);
     writtenReports_.emplace_back(report.begin(), report.end());
+    // A frame whose next report came too late is given up: this report starts a new one. A
+    // mistaken announcement (01 00 is 256 bytes) would otherwise swallow every later command.
+    const auto now = std::chrono::steady_clock::now();
+    if (!frameInProgress_.empty() && now - lastOutputReportAt_ > partialFrameTimeout_) {
+        frameInProgress_.clear();
+    }
+    lastOutputReportAt_ = now;
     if (report.size() < 2) return;
     // Byte 0 is the report ID; the frame bytes follow it.
     const auto payload = report.subspan(1);

@@ -104,6 +104,9 @@ class VirtualReader {
     // Status byte of every answer ("Y" accepts). A reader that refuses a command does not act on
     // it.
     void SetReplyStatus(std::uint8_t status);
+    // A command frame begun but not complete is dropped when its next report does not come
+    // within this time, as the reader's firmware does (1 s unless set).
+    void SetPartialFrameTimeout(milliseconds timeout);
     // The next command is answered with exactly these bytes (cut into input reports) instead of
     // a proper reply, and is not acted on; for length-field cases.
     void QueueRawReply(Bytes frameBytes);
@@ -193,6 +196,8 @@ class VirtualReader {
 
     Bytes frameInProgress_;
     std::size_t frameExpected_ = 0;
+    std::chrono::steady_clock::time_point lastOutputReportAt_;
+    milliseconds partialFrameTimeout_{1000};
     std::deque<QueuedReport> inputQueue_;
     std::vector<Bytes> writtenReports_;
     std::vector<Bytes> receivedFrames_;

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <chrono>
+#include <mutex>
+#include <condition_variable>
+#include <atomic>
 #include <ostream>
 #include <vector>
 
@@ -360,6 +363,84 @@ TEST_F(ListenTest, DataArrivingDuringAFailureBoxWaitsForTheWorker) {
 }
 
 // --- A worker that misses its stop ---------------------------------------------------------------
+
+// Hands out the first report of a long swipe frame, then blocks every read until released, deaf
+// to time-outs and cancels: a worker reading from it misses any stop.
+class FrameInProgressPort final : public HidPort {
+  public:
+    std::optional<HidCaps> Capabilities() override { return HidCaps{9, 9, true}; }
+    std::optional<HidAttributes> Attributes() override { return HidAttributes{0x5131, 0x2007, 1}; }
+    IoStatus WriteReport(std::span<const std::uint8_t>, std::chrono::milliseconds) override {
+        ++writes;
+        return IoStatus::Ok;
+    }
+    ReadResult ReadReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds,
+                          CancelToken*) override {
+        std::unique_lock lock(mutex_);
+        if (reads_++ == 0) {
+            const Bytes first = {0x00, 0x00, 0x40, 0x41, 0x59, 0x00, 0x00, 0x00, 0x00};
+            std::copy(first.begin(), first.end(), buffer.begin());
+            return {IoStatus::Ok, first.size()};
+        }
+        released_.wait(lock, [this] { return release_; });
+        return {IoStatus::Failed, 0};
+    }
+    void Close() override {}
+    int Reads() {
+        std::lock_guard lock(mutex_);
+        return reads_;
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+        released_.notify_all();
+    }
+    std::atomic<int> writes{0};
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    int reads_ = 0;
+    bool release_ = false;
+};
+
+// A command never reads beside a worker that missed its stop: the section is refused with a
+// message, and the operation does not run. Once that worker has ended, commands run again.
+TEST_F(ListenTest, ACommandIsRefusedWhileAWorkerThatMissedItsStopStillReads) {
+    auto port = std::make_shared<FrameInProgressPort>();
+    window_->SetDeviceHandle(DeviceHandle(port));
+    window_->SetListenStopWait(std::chrono::milliseconds(50));
+    ASSERT_TRUE(window_->StartListenWorker());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port->Reads() == 2; }, kWaitMs))
+        << "the worker is inside a frame";
+
+    bool ran = false;
+    RunWithWorkerStopped(*window_, [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(port->writes.load(), 0);
+    ASSERT_EQ(dialogs_->Calls().size(), 1u);
+    const QString refusal = QString::fromUtf8(
+        "The listening worker did not stop in time and may still be reading from the reader, so "
+        "its reply could not be told apart. Nothing was sent; try again in a moment.");
+    EXPECT_EQ(dialogs_->Calls()[0].text, refusal);
+    EXPECT_EQ(window_->StatusLine()->text(), refusal);
+
+    // The keyboard tab's read-back is refused the same way and leaves the defaults.
+    Tabs()->setCurrentIndex(kTabKeyboardTest);
+    EXPECT_EQ(port->writes.load(), 0);
+    EXPECT_EQ(dialogs_->Calls().size(), 2u);
+
+    port->Release();
+    window_->SetListenStopWait(kListenStopWait);
+    window_->StopListenWorker();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ListenWorker::LiveThreadCount() == 0; }, kWaitMs));
+    Tabs()->setCurrentIndex(kTabMsrSettings);
+    RunWithWorkerStopped(*window_, [&] { ran = true; });
+    EXPECT_TRUE(ran);
+    window_->StopListenWorker();
+    window_->SetDeviceHandle(DeviceHandle());
+}
+
 
 TEST(ListenWorkerTest, MissedStopFinishesItsFrameBeforeANewWorkerReads) {
     auto sim = std::make_shared<sim::SimHidHost>();

@@ -529,6 +529,41 @@ TEST_F(TarselctlTest, ListenWritesSwipesAndNumbersAsJsonLines) {
               "\n");
 }
 
+// A swipe waiting when listen starts, and a touch that comes while its settings reads wait for
+// their answers, are data like any other: both are printed, in the order they came.
+TEST_F(TarselctlTest, ListenPrintsWhatItsOwnStartUpReadsMeet) {
+    auto reader = AddReader("sim:a");
+    reader->SendFrame(Bytes{0x00, 0x0F, 0x41, 0x59, 0x81, 0x00, 0x00, 0x00, 0x59, 0x03, 0x25, 0x41, 0x42,
+                            0x42, 0x00, 0x4E, 0x00});
+    // Each answer comes 300 ms late; the touch comes 100 ms after the start, inside the first.
+    reader->SetReplyDelay(std::chrono::milliseconds(300));
+    reader->SendFrame(Bytes{0x00, 0x03, 0x61, 0x59, 0x31}, std::chrono::milliseconds(100));
+
+    int status = -1;
+    std::thread listening([&] { status = Run({"listen"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto bothReadsAnswered = [&] {
+        const auto frames = reader->ReceivedFrames();
+        return std::any_of(frames.begin(), frames.end(), [](const Bytes& f) { return f.at(2) == 0x60; }) &&
+               reader->PendingInputReports() == 0;
+    };
+    while (!bothReadsAnswered() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(bothReadsAnswered());
+    stop_.Cancel();
+    listening.join();
+
+    EXPECT_EQ(status, 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              R"({"time":"2026-11-30T15:32:51.123Z","event":"swipe","reader":"sim:a","decode":["iso"],"showBits":true,"tracks":[)"
+              R"({"status":"Y","data":"%AB","hex":"254142"},{"status":"B","data":"","hex":""},)"
+              R"({"status":"N","data":"","hex":""}]})"
+              "\n"
+              R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton-removed","reader":"sim:a"})"
+              "\n");
+}
+
 // --- One reader per USB device ------------------------------------------------------------------
 
 // A reader in keyboard mode: its keyboard interface (which the system keeps) and its command

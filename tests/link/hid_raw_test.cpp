@@ -124,7 +124,9 @@ TEST_F(HidRawTest, AReceiveThatRunsOutOfRoomStopsAtAWholeReportAndLeavesTheRestQ
         // 31 reports make 1984 bytes; the 32nd would fit only 40 of its 64.
         {"65-byte reports: 31 whole reports, the 32nd stays queued", kLongReports, 2024, 1984,
          31},
-        {"a larger buffer still takes at most 2024 bytes", kShortReports, 4096, 2024, 253},
+        // Room beyond the limit: one more report is read to see whether the reader had more.
+        {"a larger buffer takes 2024 bytes and the report that shows more came", kShortReports,
+         4096, 2032, 254},
         {"a buffer of 10 bytes takes one 9-byte report", kShortReports, 10, 8, 1},
         {"a buffer smaller than one report takes none", kLongReports, 63, 0, 0},
     };
@@ -182,7 +184,7 @@ TEST_F(HidRawTest, AShortReportBringsInNothingOfTheReportBeforeIt) {
                                        0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
-TEST_F(HidRawTest, AReaderUnpluggedDuringTheReceiveFailsIt) {
+TEST_F(HidRawTest, AReaderUnpluggedDuringTheReceiveFailsItAndKeepsWhatCame) {
     MakeReader(kShortReports);
     scripted->QueueInput(Report({0x00, 0x04, 0x50, 0x59, 0x41, 0x42}, 9));
     int pausesTaken = 0;
@@ -191,8 +193,36 @@ TEST_F(HidRawTest, AReaderUnpluggedDuringTheReceiveFailsIt) {
         if (++pausesTaken == 2) scripted->Vanish();
     });
     EXPECT_EQ(result, RESULT_FAILED);
-    EXPECT_EQ(length, -1) << "length untouched";
-    EXPECT_EQ(buffer[0], 0xEE) << "buffer untouched";
+    ASSERT_EQ(length, 8) << "the report that came before the failure";
+    EXPECT_THAT(Bytes(buffer.begin(), buffer.begin() + 9),
+                ElementsAre(0x00, 0x04, 0x50, 0x59, 0x41, 0x42, 0x00, 0x00, 0xEE));
+}
+
+TEST_F(HidRawTest, AReplyThatEndsExactlyAtTheLimitIsWholeWhenTheBufferCanLookBeyondIt) {
+    struct LimitCase {
+        const char* name;
+        HidCaps caps;
+        int reports;
+        int expectedLength;
+    };
+    const std::vector<LimitCase> cases = {
+        {"253 reports of 9 bytes fill 2024 bytes", kShortReports, 253, 2024},
+        {"31 reports of 65 bytes leave no room for a 32nd", kLongReports, 31, 1984},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeReader(c.caps);
+        for (int i = 0; i < c.reports; ++i) {
+            scripted->QueueInput(Report({static_cast<std::uint8_t>(i)},
+                                        static_cast<std::size_t>(c.caps.inputReportLength)));
+        }
+        Bytes roomy(2024 + 128, 0xEE);
+        bool full = true;
+        ASSERT_EQ(HidRawReceive(handle, roomy, length, [](milliseconds) {}, &full), RESULT_OK);
+        EXPECT_EQ(length, c.expectedLength);
+        EXPECT_FALSE(full) << "silence followed: nothing was cut off";
+        EXPECT_EQ(scripted->ReadCount(), c.reports + 1) << "the reports and the silent look";
+    }
 }
 
 TEST_F(HidRawTest, ADeviceWithAnotherOutputReportLengthFailsTheSendAndWritesNothing) {

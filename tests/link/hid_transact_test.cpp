@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 #include "link/activity_log.h"
@@ -397,6 +398,34 @@ TEST_F(HidTransactTest, DataFramesAloneNeverCompleteACommand) {
     EXPECT_THAT(small, Each(0xEE));
     EXPECT_THAT(sunk, ElementsAreArray({kSwipe}));
     EXPECT_THAT(TodaysLog(), Not(HasSubstr("RX")));
+}
+
+TEST_F(HidTransactTest, AStreamOfDataFramesDoesNotLengthenTheReplyWait) {
+    // The reader never answers but sends one touch after another: far more than a wait that
+    // each touch started anew would ever pass on.
+    auto port = MakePort(kShortReports);
+    constexpr int kTouchesSent = 200;
+    for (int i = 0; i < kTouchesSent; ++i) {
+        for (const Bytes& report : InShortReports(kTouch)) port->QueueReply(report);
+    }
+    int sunk = 0;
+    const link::DataFrameSinkScope sink([&](std::span<const std::uint8_t>) { ++sunk; });
+    constexpr std::uint32_t kTimeoutMs = 1000;
+    Bytes small(30, 0xEE);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HidTransact(handle, kSetSpeed, small, replyLength, kTimeoutMs), RESULT_FAILED);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    // Every touch is passed on, none lost, and the command still fails once its time-out from
+    // the write is over; a wait that each touch started anew gave up after 65 (13 s measured
+    // with this time-out and swipes of thirteen reports).
+    EXPECT_EQ(sunk, kTouchesSent);
+    EXPECT_THAT(small, Each(0xEE));
+    // The figure, for the record; not asserted on a loaded machine.
+    RecordProperty("reply_wait_over_timeout",
+                   std::to_string(static_cast<double>(took.count()) / kTimeoutMs));
+    std::cout << "reply wait with a stream of touches: " << took.count() << " ms for a "
+              << kTimeoutMs << " ms time-out, " << sunk << " touches passed on\n";
 }
 
 TEST_F(HidTransactTest, InnermostSinkTakesTheFrames) {

@@ -88,6 +88,7 @@ TEST_F(ConsoleTest, TypedBytesGoOutAsTheyAreAndTheTraceGainsATxLine) {
         {"runs of spaces", "   0A    0B  AA   ", expected, "TX: 0A 0B AA \n"},
         {"a single digit", "A", {0x00, 0x0A, 0, 0, 0, 0, 0, 0, 0}, "TX: 0A \n"},
     };
+    const std::string noReply = "(no reply: the reader sent nothing within 1 s)";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Trace()->clear();
@@ -96,9 +97,10 @@ TEST_F(ConsoleTest, TypedBytesGoOutAsTheyAreAndTheTraceGainsATxLine) {
         const auto written = scripted_->Written();
         ASSERT_EQ(written.size(), before + 1);
         EXPECT_THAT(written.back(), ElementsAreArray(c.report));
-        // A reader that answers nothing: success all the same, and no "RX: " line.
-        EXPECT_EQ(TraceText(), c.line);
-        EXPECT_EQ(Status(), "Receive hid data  successfully!!!");
+        // A reader that answers nothing: success all the same, no "RX: " line, and both the
+        // status line and the trace say that no reply came.
+        EXPECT_EQ(TraceText(), c.line + noReply + "\n");
+        EXPECT_EQ(Status(), "Receive hid data  successfully!!! " + noReply);
         EXPECT_EQ(StatusColour(), kSuccessColour);
     }
     EXPECT_TRUE(dialogs_->Calls().empty());
@@ -111,7 +113,7 @@ TEST_F(ConsoleTest, TypedBytesGoOutAsTheyAreAndTheTraceGainsATxLine) {
     EXPECT_EQ(Input()->text().toStdString(), "0A 0B AA");
     Trace()->clear();
     Click("1070");
-    EXPECT_EQ(TraceText(), "TX: 0A 0B AA \n");
+    EXPECT_EQ(TraceText(), "TX: 0A 0B AA \n" + noReply + "\n");
 }
 
 TEST_F(ConsoleTest, TheSendTextIsOnScreenWhileTheReceiveWaits) {
@@ -221,7 +223,8 @@ std::string TraceLines(const std::string& direction, const Bytes& block) {
 TEST_F(ConsoleTest, LongBlocksTakeSeveralLinesAndAFullReceiveStopsAtAWholeReport) {
     UseScriptedReader(kLongReports);
     // 40 reports of 64 bytes, report i filled with i: 2024 bytes hold 31 of them whole and 40
-    // bytes of the 32nd, which must not be read in part.
+    // bytes of the 32nd, which must not be read in part. The 32nd is read whole, beyond the
+    // limit, and shows that the reader was still sending.
     for (int i = 0; i < 40; ++i) {
         Bytes report(65, static_cast<std::uint8_t>(i));
         report[0] = 0;
@@ -231,34 +234,111 @@ TEST_F(ConsoleTest, LongBlocksTakeSeveralLinesAndAFullReceiveStopsAtAWholeReport
     EXPECT_EQ(scripted_->Written().size(), 6u);
 
     Bytes firstReply;
-    for (int i = 0; i < 31; ++i) firstReply.insert(firstReply.end(), 64, static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 32; ++i) firstReply.insert(firstReply.end(), 64, static_cast<std::uint8_t>(i));
     const std::string txFull = "TX: " + Repeat("41 ", 339) + "\n";
     EXPECT_EQ(TraceText(), txFull + "TX: 41 \n" + TraceLines("RX: ", firstReply));
     EXPECT_EQ(Status(),
-              "Receive hid data: stopped after 1984 bytes, the most the console takes; anything "
-              "further was not read.");
+              "Receive hid data: stopped after 2048 bytes while the reader was still sending; what "
+              "followed was not read and waits for the next receive.");
     EXPECT_EQ(StatusColour(), kSuccessColour);
 
-    // The rest is still there for the next receive, from the 32nd report on, whole.
+    // The rest is still there for the next receive, from the 33rd report on, whole.
     Trace()->clear();
     Send("42");
     Bytes rest;
-    for (int i = 31; i < 40; ++i) rest.insert(rest.end(), 64, static_cast<std::uint8_t>(i));
+    for (int i = 32; i < 40; ++i) rest.insert(rest.end(), 64, static_cast<std::uint8_t>(i));
     EXPECT_EQ(TraceText(), "TX: 42 \n" + TraceLines("RX: ", rest));
     EXPECT_EQ(Status(), "Receive hid data  successfully!!!");
 }
 
-TEST_F(ConsoleTest, APastedTextThatIsNotHexIsRefusedAndNothingIsSent) {
+// A reply that ends exactly where the console's limit is, and then silence, is whole: nothing
+// says it was cut off.
+TEST_F(ConsoleTest, AReplyThatFillsTheLimitExactlyIsNotCalledStopped) {
+    struct LimitCase {
+        const char* name;
+        HidCaps caps;
+        int reports;
+    };
+    for (const LimitCase& c : {LimitCase{"253 reports of 9 bytes: 2024 bytes", kShortReports, 253},
+                               LimitCase{"31 reports of 65 bytes", kLongReports, 31}}) {
+        SCOPED_TRACE(c.name);
+        UseScriptedReader(c.caps);
+        Trace()->clear();
+        const std::size_t payload = static_cast<std::size_t>(c.caps.inputReportLength) - 1;
+        Bytes reply;
+        for (int i = 0; i < c.reports; ++i) {
+            Bytes report(payload + 1, 0x5A);
+            report[0] = 0;
+            scripted_->QueueInput(report);
+            reply.insert(reply.end(), payload, 0x5A);
+        }
+        Send("00 01 50");
+        EXPECT_EQ(TraceText(), "TX: 00 01 50 \n" + TraceLines("RX: ", reply));
+        EXPECT_EQ(Status(), "Receive hid data  successfully!!!");
+        EXPECT_TRUE(dialogs_->Calls().empty());
+    }
+}
+
+TEST_F(ConsoleTest, AReaderThatAnswersNothingIsSaidToHaveSentNoReply) {
     UseScriptedReader(kShortReports);
-    QGuiApplication::clipboard()->setText(QStringLiteral("G1 02"));
+    Send("00 01 50");
+    EXPECT_EQ(Status(),
+              "Receive hid data  successfully!!! (no reply: the reader sent nothing within 1 s)");
+    EXPECT_EQ(StatusColour(), kSuccessColour);
+    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n(no reply: the reader sent nothing within 1 s)\n");
+}
+
+// A character that is no hex digit is refused the same visible way whether it is typed or
+// pasted: it never reaches the field, and the status line says which it was.
+TEST_F(ConsoleTest, ACharacterThatIsNoHexDigitIsRefusedVisiblyTypedOrPasted) {
+    UseScriptedReader(kShortReports);
+    Input()->clear();
+    Input()->setFocus();
+    QTest::keyClicks(Input(), "G1 00");
+    EXPECT_EQ(Input()->text().toStdString(), "1 00");
+    EXPECT_EQ(Status(),
+              "\"G\" is not a hexadecimal digit and was not taken: write each byte as one or two of "
+              "0-9 and A-F, with spaces between the bytes.");
+    EXPECT_EQ(StatusColour(), kFailureColour);
+
+    Input()->clear();
+    window_->SetStatusText(QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("0A Z1 02"));
+    Input()->paste();
+    EXPECT_EQ(Input()->text().toStdString(), "") << "the whole paste is refused";
+    EXPECT_EQ(Status(),
+              "\"Z\" is not a hexadecimal digit and was not taken: write each byte as one or two of "
+              "0-9 and A-F, with spaces between the bytes.");
+    EXPECT_TRUE(scripted_->Written().empty());
+    EXPECT_TRUE(dialogs_->Calls().empty());
+}
+
+// A pasted line ends in CR LF, and may hold tabs: they part bytes like blanks, and no hidden
+// character turns "0B" into a piece that is not a byte.
+TEST_F(ConsoleTest, TabsAndLineBreaksInAPasteSeparateBytes) {
+    UseScriptedReader(kShortReports);
+    QGuiApplication::clipboard()->setText(QStringLiteral("0A\t0B\r\n"));
     Input()->clear();
     Input()->setFocus();
     Input()->paste();
-    // The keystroke filter looks at the last character only, so the paste stays whole.
-    ASSERT_EQ(Input()->text().toStdString(), "G1 02");
+    Click("1070");
+    EXPECT_TRUE(dialogs_->Calls().empty());
+    EXPECT_THAT(scripted_->Written(),
+                ElementsAre(Bytes{0x00, 0x0A, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(TraceText().substr(0, 10), "TX: 0A 0B ");
+}
+
+TEST_F(ConsoleTest, APastedTextThatIsNotHexIsRefusedAndNothingIsSent) {
+    UseScriptedReader(kShortReports);
+    // Hex digits only, so the field takes the paste; three of them are still no byte.
+    QGuiApplication::clipboard()->setText(QStringLiteral("123 02"));
+    Input()->clear();
+    Input()->setFocus();
+    Input()->paste();
+    ASSERT_EQ(Input()->text().toStdString(), "123 02");
     Click("1070");
     ASSERT_EQ(dialogs_->Calls().size(), 1u);
-    EXPECT_TRUE(dialogs_->Calls()[0].text.startsWith("\"G1\" is not a byte"));
+    EXPECT_TRUE(dialogs_->Calls()[0].text.startsWith("\"123\" is not a byte"));
     EXPECT_TRUE(scripted_->Written().empty());
     EXPECT_TRUE(Trace()->toPlainText().isEmpty());
 }
@@ -276,11 +356,14 @@ TEST_F(ConsoleTest, AReaderUnpluggedDuringTheReceiveIsAFailedReceive) {
     };
     Send("00 01 50");
     ASSERT_EQ(dialogs_->Calls().size(), 1u);
-    EXPECT_EQ(dialogs_->Calls()[0].text.toStdString(), "Recv hid data failed!!!");
-    EXPECT_EQ(Status(), "Recv hid data failed!!!");
+    const std::string failure =
+        "Recv hid data failed!!! The receive ended by an error after 8 bytes; they are in the "
+        "trace.";
+    EXPECT_EQ(dialogs_->Calls()[0].text.toStdString(), failure);
+    EXPECT_EQ(Status(), failure);
     EXPECT_EQ(StatusColour(), kFailureColour);
-    // The send's line stays; the bytes read before the failure are not shown as a reply.
-    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n");
+    // The send's line stays, and the bytes read before the failure follow it.
+    EXPECT_EQ(TraceText(), "TX: 00 01 50 \nRX: 00 04 50 59 41 42 00 00 \n");
 }
 
 TEST_F(ConsoleTest, ADeviceWithAnotherOutputReportLengthIsAFailedSend) {
@@ -430,7 +513,9 @@ TEST_F(ConsoleTest, ASwipeWaitingWhenASendStartsTakesItsPageAndNothingIsSent) {
     qobject_cast<QAbstractButton*>(ConsoleControl("1070"))->click();
 
     EXPECT_EQ(Tabs()->currentIndex(), kTabSwipeTest);
-    EXPECT_EQ(Status(), "read magcard successfully!!!");
+    EXPECT_EQ(Status(),
+              "Data from the reader arrived as Send was pressed and its page is shown; nothing was "
+              "sent. Go back to the console and send again.");
     EXPECT_TRUE(window_->IsListenWorkerRunning());
     EXPECT_EQ(reader_->ReceivedFrames().size(), framesBefore) << "nothing sent";
     EXPECT_TRUE(Trace()->toPlainText().isEmpty());
@@ -513,7 +598,7 @@ TEST_F(ConsoleTest, ASendIsRefusedWhileAWorkerThatMissedItsStopStillReads) {
     UseScriptedReader(kShortReports);
     Send("00 01 50");
     EXPECT_EQ(scripted_->Written().size(), 1u);
-    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n");
+    EXPECT_EQ(TraceText(), "TX: 00 01 50 \n(no reply: the reader sent nothing within 1 s)\n");
 }
 
 // Against the virtual reader, in real time (a second of silence ends the receive).

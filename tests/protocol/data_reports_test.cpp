@@ -333,6 +333,45 @@ TEST(DataReportDispatch, FrameCodeDecidesTheKind) {
     EXPECT_EQ(ReadDataReport(DeviceHandle{}, &report), RESULT_INVALID);
 }
 
+// A loop that reads again at once must know a dropped frame (the reader talks; read on) from
+// nothing at all and from a reader that is gone (rest before the next read).
+TEST(DataReportDispatch, OneWaitSaysWhatItFound) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> frames;  // arriving before the wait
+        bool gone;
+        DataReadOutcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"a swipe", {{0x00, 0x08, 0x41, 0x59, 0x01, 0x00, 0x00, 0x00, 0x42, 0x00}}, false,
+         DataReadOutcome::Item},
+        {"a touch", {{0x00, 0x03, 0x61, 0x59, 0x31}}, false, DataReadOutcome::Item},
+        {"a late reply", {{0x00, 0x03, 0x30, 0x59, 0x41}}, false, DataReadOutcome::Dropped},
+        {"a frame shorter than a header", {{0x00, 0x01, 0x41}}, false, DataReadOutcome::Dropped},
+        {"a frame longer than the buffer", {{0x08, 0x00, 0x41, 0x59}}, false,
+         DataReadOutcome::Dropped},
+        {"the reader is gone", {}, true, DataReadOutcome::ReaderGone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameFeed feed(65);
+        for (const Bytes& frame : c.frames) feed.Arrive(frame);
+        if (c.gone) feed.port->Vanish();
+        EXPECT_EQ(ReadDataItem(feed.handle, nullptr, [](std::chrono::milliseconds) {}).outcome,
+                  c.expected);
+    }
+    // A wait that is called off finds nothing.
+    FrameFeed quiet(9);
+    CancelToken cancel;
+    cancel.Cancel();
+    EXPECT_EQ(ReadDataItem(quiet.handle, &cancel).outcome, DataReadOutcome::NothingCame);
+    // A frame that begins and then stops coming was something, not nothing.
+    FrameFeed cut(9);
+    cut.port->QueueInput({0x00, 0x00, 0x40, 0x41, 0x59, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(ReadDataItem(cut.handle, nullptr, [](std::chrono::milliseconds) {}).outcome,
+              DataReadOutcome::Dropped);
+}
+
 // A whole frame that a command met in place of its reply is taken apart by the same rule.
 TEST(DataReportDispatch, WholeFramesAreTakenApartByFrameCode) {
     struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 // The firmware model on its own, driven report by report from the device side.
 namespace tarsel::sim {
@@ -70,6 +71,26 @@ TEST_F(FirmwareTest, FactorySettingsAreReadBack) {
 
 // The MSR apply-all frame is 25 bytes with 0x16 in its length field: its last byte must be
 // taken as the beep frequency, not as the start of another frame.
+// A raw send of 01 00 announces a 256-byte command frame. Like the firmware, the model gives a
+// begun frame up when its next report does not come in time, so the next command is taken as
+// a command of its own instead of as the rest of that frame.
+TEST_F(FirmwareTest, APartialCommandFrameIsDroppedWhenItsNextReportIsLate) {
+    Command({0x01, 0x00});
+    // Reports that follow in time still belong to the frame.
+    Command({0x00, 0x01, 0x40});
+    EXPECT_TRUE(reader.ReceivedFrames().empty());
+    EXPECT_TRUE(NextFrame().empty());
+
+    // The reader's 1 s, and some.
+    std::this_thread::sleep_for(milliseconds(1100));
+    Command({0x00, 0x01, 0x40});
+    ASSERT_EQ(reader.ReceivedFrames().size(), 1u);
+    EXPECT_THAT(reader.ReceivedFrames().back(), ElementsAre(0x00, 0x01, 0x40));
+    const Bytes reply = NextFrame();
+    ASSERT_GE(reply.size(), 4u);
+    EXPECT_THAT(Bytes(reply.begin(), reply.begin() + 4), ElementsAre(0x00, 0x18, 0x40, 0x59));
+}
+
 TEST_F(FirmwareTest, ApplyAllTakesAllTwentyFiveBytes) {
     Command({0x00, 0x16, 0x3D, 0x19, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x05, 0x2B, 0x01,
              0x07, 0x03, 0x02, 0xA5, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x12, 0x34, 0xC8});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -9,8 +10,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
+#include <string>
 
 #include "app/window_cascade.h"
+#include "link/activity_log.h"
 
 #include "support/main_window_fixture.h"
 
@@ -172,6 +175,44 @@ TEST_F(VirtualReaderWindowTest, FollowsTheMainWindowsLanguage) {
     EXPECT_EQ(PanelSwipeText().toStdString(), "Swipe card");
     EXPECT_EQ(second->windowTitle().toStdString(), "Virtual reader");
     EXPECT_EQ(ShowButton()->text().toStdString(), "&Virtual reader");
+}
+
+// The sequence a new user tries: the MSR side in HID custom, a swipe at the Virtual reader
+// window while the console is in front, the keyboard-mode test tab (whose read-back meets the
+// waiting swipe), then "Plugged in" off and on, which connects anew. The swipe belongs to the
+// connection that ended: "T1 Read" stays as it was and the log names the dropped frame.
+TEST_F(VirtualReaderWindowTest, ASwipeHeldForAConnectionThatEndedIsNeverShownForTheNextOne) {
+    std::string log;
+    LogSetEcho([&](const std::string& line) { log += line + "\n"; });
+    window_->ConnectReader();
+    ASSERT_TRUE(window_->IsReaderOpen());
+    sim::MsrSettings hidCustom = reader_->Msr();
+    hidCustom.interfaceByte = 0x01;
+    reader_->SetMsr(hidCustom);
+    const QWidget* t1Read = FindControl(window_->SwipeTestPage(), QStringLiteral("1104"));
+    ASSERT_NE(t1Read, nullptr);
+    const QString readsBefore = ControlText(t1Read);
+
+    Tabs()->setCurrentIndex(kTabConsole);
+    QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe), Qt::LeftButton);
+    Tabs()->setCurrentIndex(kTabKeyboardTest);
+    EXPECT_EQ(reader_->PendingInputReports(), 0u) << "the read-back met the swipe";
+
+    auto* plugged = panel_->findChild<QAbstractButton*>(sim::SimPanel::kPlugged);
+    plugged->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window_->DeviceChangePending() && !window_->IsReaderOpen(); }, kWaitMs));
+    plugged->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window_->DeviceChangePending() && window_->IsListenWorkerRunning(); },
+        kWaitMs));
+    // Let the new connection's worker run a pass.
+    QTest::qWait(300);
+    LogSetEcho({});
+
+    EXPECT_EQ(ControlText(t1Read), readsBefore);
+    EXPECT_NE(window_->StatusLine()->text().toStdString(), "read magcard successfully!!!");
+    EXPECT_NE(log.find("RX skipped: 00 "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -280,6 +280,8 @@ void SimPanel::ApplyLanguage(UiLanguage language) {
     language_ = language;
     setWindowTitle(Caption(texts::kWindowTitle));
     deviceGroup_->setTitle(Caption(texts::kDevice));
+    deviceGroup_->setToolTip(Caption(texts::kDeviceTip));
+    deviceGroup_->setWhatsThis(Caption(texts::kDeviceTip));
     plugged_->setText(Caption(texts::kPlugged));
     reportLength_->setItemText(0, Caption(texts::kReports9));
     reportLength_->setItemText(1, Caption(texts::kReports65));

@@ -18,6 +18,13 @@ inline constexpr LocalizedText kRefuse = {"拒绝命令", "Refuse commands"};
 inline constexpr LocalizedText kRefuseTip = {
     "每条命令都以状态 N 应答，如同读卡器拒绝执行",
     "Answers every command with status N, as a reader refusing it"};
+// Help on the device: how it treats a command frame whose reports stop coming.
+inline constexpr LocalizedText kDeviceTip = {
+    "与读卡器固件一样，虚拟读卡器若在 1 秒内未收到命令帧的下一个报告，便丢弃已开始拼接的命令帧："
+    "一次错误的原始发送（01 00 声明 256 个字节）最多使一条命令失败，而不会影响之后的命令。",
+    "Like the reader's firmware, the virtual reader drops a command frame it has begun to join "
+    "when its next report does not come within 1 s: a mistaken raw send (01 00 announces 256 "
+    "bytes) costs one failed command, not every later one."};
 inline constexpr LocalizedText kCard = {"磁条卡", "Card swipe"};
 inline constexpr LocalizedText kTracks[] = {
     {"一轨", "Track 1"}, {"二轨", "Track 2"}, {"三轨", "Track 3"}};

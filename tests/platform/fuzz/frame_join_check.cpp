@@ -70,9 +70,13 @@ Verdict CheckFrameJoin(Input input) {
             break;
         case link::FrameOutcome::TimedOut:
             verdict.Require(read.frame.empty(), "no frame after a time-out");
-            verdict.Require(port.LastStatus() == IoStatus::TimedOut ||
-                                port.LastStatus() == IoStatus::Failed,
-                            "a time-out only when a read failed");
+            verdict.Require(port.LastStatus() == IoStatus::TimedOut,
+                            "a time-out only when a read timed out");
+            break;
+        case link::FrameOutcome::Failed:
+            verdict.Require(read.frame.empty(), "no frame after a failure");
+            verdict.Require(port.LastStatus() == IoStatus::Failed,
+                            "a failure only when a read failed");
             break;
         case link::FrameOutcome::Cancelled:
             verdict.Require(read.frame.empty(), "no frame after a cancel");

@@ -39,7 +39,14 @@ Verdict CheckRawReceive(Input input) {
     }
     if (result != RESULT_OK) {
         verdict.Require(result == RESULT_FAILED, "OK or failed, never invalid");
-        verdict.Require(untouched, "a failed receive leaves buffer and length untouched");
+        verdict.Require(untouched || port->LastStatus() == IoStatus::Failed,
+                        "a receive refused before reading leaves buffer and length untouched");
+        if (!untouched) {
+            verdict.Require(length >= 0 && static_cast<std::size_t>(length) <= buffer.size() &&
+                                std::all_of(buffer.begin() + length, buffer.end(),
+                                            [](auto b) { return b == kMark; }),
+                            "a receive ended by a failure keeps what came, and nothing more");
+        }
         return verdict;
     }
     verdict.Require(port->LastStatus() != IoStatus::Failed,
@@ -52,8 +59,11 @@ Verdict CheckRawReceive(Input input) {
     const auto perReport = static_cast<std::size_t>(port->InputReportLength()) - 1;
     // Only whole reports: the room is what the caller's buffer (at most the reassembly
     // buffer) holds of them.
-    const std::size_t room =
+    const std::size_t limitRoom =
         std::min(buffer.size(), link::kReassemblyBufferSize) / perReport * perReport;
+    // A buffer with room for one report beyond the limit looks at whether more was waiting.
+    const bool looksAhead = buffer.size() >= limitRoom + perReport;
+    const std::size_t room = limitRoom + (looksAhead ? perReport : 0);
     const auto joined = port->JoinedPayloads(perReport, room);
     verdict.Require(length >= 0 && static_cast<std::size_t>(length) <= room,
                     "nothing joined past the caller's room");
@@ -67,7 +77,9 @@ Verdict CheckRawReceive(Input input) {
                     "nothing written past the received length");
     const std::size_t reads = static_cast<std::size_t>(port->ReadCalls());
     const std::size_t delivered = port->Deliveries();
-    verdict.Require(full == (received == room), "full exactly when no further report fits");
+    verdict.Require(full == (received == room),
+                    looksAhead ? "stopped full exactly when a report came beyond the limit"
+                               : "full exactly when no further report fits");
     verdict.Require(full ? reads == delivered : reads == delivered + 1,
                     "the receive ends at the first silence, or before a report that would not fit");
     verdict.Require(pauses.size() <= reads &&
