@@ -7,17 +7,12 @@
 #include "cli/interrupt_watch.h"
 #include "cli/tarselctl.h"
 #include "link/activity_log.h"
+#include "platform/file_names.h"
+#include "platform/machine_hid_host.h"
+#include "platform/program_start.h"
 #include "profile/profile.h"
 #include "sim/demo_activity.h"
 #include "sim/sim_hid_host.h"
-
-#if defined(_WIN32)
-#include "platform/windows/windows_hid_host.h"
-using MachineHidHost = tarsel::WindowsHidHost;
-#else
-#include "platform/linux/linux_hid_host.h"
-using MachineHidHost = tarsel::LinuxHidHost;
-#endif
 
 namespace {
 
@@ -34,7 +29,8 @@ constexpr std::uint8_t kIButtonHidCustom = 0x01;
 // The settings of a run before, when there was one. A file that is there but holds no profile is
 // left as it is: said once, and the virtual reader starts with the factory settings.
 bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& path) {
-    if (!std::filesystem::exists(path)) return true;
+    std::error_code ignored;
+    if (!std::filesystem::exists(tarsel::PathFromUtf8(path), ignored)) return true;
     const tarsel::ProfileLoad load = tarsel::ReadProfileFile(path);
     if (!load.profile) {
         std::cerr << "tarselctl: " << path << ": " << load.error.Text()
@@ -64,6 +60,9 @@ bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+    // UTF-8 arguments and exact bytes on standard output, whatever the system.
+    tarsel::ProgramArguments arguments(argc, argv);
+    const tarsel::StandardStreams streams;
     // First, so that every thread started later inherits the blocked signals.
     tarsel::cli::InterruptWatch interrupts;
     // Someone swiping at the virtual reader while a trial listens; stopped before the host goes.
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<tarsel::sim::VirtualReader> keptReader;
     std::string stateFile;
     environment.makeHost = [&](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
-        if (!simulate) return std::make_shared<MachineHidHost>();
+        if (!simulate) return tarsel::MakeMachineHidHost();
         auto host = std::make_shared<tarsel::sim::SimHidHost>();
         auto reader = host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
         if (simulate->refusing) reader->SetReplyStatus(kRefusal);
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
     };
     environment.interrupt = interrupts.Token();
     environment.interruptStatus = [&interrupts] { return interrupts.ExitStatus(); };
-    int status = tarsel::cli::RunTarselctl(argc, argv, environment);
+    int status = tarsel::cli::RunTarselctl(arguments.Count(), arguments.Pointers(), environment);
     demo.reset();
     // The virtual reader's settings are kept after an interrupted apply too: they are what it
     // holds, whole blocks only.

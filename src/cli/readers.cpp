@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/file_names.h"
+#include "platform/system.h"
+
 namespace tarsel::cli {
 
 bool IsKnownReader(const HidAttributes& ids) {
@@ -28,14 +31,16 @@ std::vector<PresentInterface> PresentInterfaces(HidHost& host) {
         const bool seen = std::any_of(found.begin(), found.end(),
                                       [&](const PresentInterface& p) { return p.path == path; });
         if (seen) continue;
-        found.push_back({path, *ids, IsKnownReader(*ids), host.PeekLocation(path).value_or(HidLocation{})});
+        HidLocation location = host.PeekLocation(path).value_or(HidLocation{});
+        std::string device = host.PeekDevice(path).value_or(location.port.empty() ? path : location.port);
+        found.push_back({path, *ids, IsKnownReader(*ids), std::move(location), std::move(device)});
     }
     return found;
 }
 
 std::vector<PresentReader> PresentReaders(HidHost& host) {
     struct Device {
-        std::string key;  // the port path, else the interface's own path
+        std::string key;  // PresentInterface::device
         std::optional<PresentReader> usable;
         std::optional<PresentReader> failed;
         bool anyInterface = false;
@@ -43,7 +48,7 @@ std::vector<PresentReader> PresentReaders(HidHost& host) {
     std::vector<Device> devices;
     for (const PresentInterface& interface : PresentInterfaces(host)) {
         if (!interface.known) continue;
-        const std::string key = interface.location.port.empty() ? interface.path : interface.location.port;
+        const std::string& key = interface.device;
         auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.key == key; });
         if (device == devices.end()) device = devices.insert(devices.end(), Device{key, {}, {}, false});
         if (device->usable) continue;  // one reader per USB device: the first command interface
@@ -72,11 +77,11 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     const std::vector<PresentReader> readers = PresentReaders(host);
     // A link (/dev/serial-like names a udev rule made, say) stands for the node it points to.
     std::error_code ignored;
-    const std::filesystem::path resolved = std::filesystem::canonical(name, ignored);
-    const std::string real = ignored ? std::string() : resolved.string();
+    const std::filesystem::path resolved = std::filesystem::canonical(PathFromUtf8(name), ignored);
+    const std::string real = ignored ? std::string() : Utf8FromPath(resolved);
     for (const PresentReader& reader : readers) {
-        if (reader.path == name || (!real.empty() && reader.path == real) ||
-            (!reader.location.port.empty() && reader.location.port == name)) {
+        if (host.SameName(reader.path, name) || (!real.empty() && host.SameName(reader.path, real)) ||
+            (!reader.location.port.empty() && host.SameName(reader.location.port, name))) {
             return {reader, {}, false};
         }
     }
@@ -100,7 +105,7 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     // Commands are written only to the reader types this tool knows, never to whatever other
     // HID device a mistyped path names; a reader's keyboard interface is not its command one.
     for (const PresentInterface& interface : PresentInterfaces(host)) {
-        if (interface.path != name && interface.path != real) continue;
+        if (!host.SameName(interface.path, name) && (real.empty() || !host.SameName(interface.path, real))) continue;
         if (!interface.known) return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false};
         return {std::nullopt, OpenErrorText(OpenError::HeldBySystem), false};
     }
@@ -110,6 +115,10 @@ Selection SelectReader(HidHost& host, const std::string& name) {
 std::string OpenErrorText(OpenError error) {
     switch (error) {
         case OpenError::AccessDenied:
+            if (MachineHidAccessControl() == HidAccessControl::SystemPolicy) {
+                return "permission denied - the system refuses this user access to the reader (a security or "
+                       "device-installation policy); ask the administrator of this computer";
+            }
             // Worded for both: an installed package (the rule is in place; a login at the machine
             // gives access) and a build tree (the rule is installed by hand, as the README shows).
             return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "

@@ -9,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/diff.h"
 #include "link/activity_log.h"
-#include "link/hid_host_registry.h"
 
 namespace tarsel::cli {
 namespace {
@@ -130,7 +129,6 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
 
     simulation.listening = listen->parsed();
     std::shared_ptr<HidHost> host = environment.makeHost(simulate ? &simulation : nullptr);
-    UseHidHost(host);
     CancelToken neverRaised;
     Session session{out,
                     err,

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <vector>
 
@@ -115,6 +117,22 @@ class HookedHost final : public HidHost {
         return inner_->PeekAttributes(path);
     }
     std::optional<HidLocation> PeekLocation(const std::string& path) override { return inner_->PeekLocation(path); }
+
+    // As a host that tells a USB device by its own ID rather than by a port, and ignores case
+    // in names (the Windows one): the interfaces' devices, and whether case counts.
+    std::map<std::string, std::string> devices;
+    bool namesIgnoreCase = false;
+    std::optional<std::string> PeekDevice(const std::string& path) override {
+        const auto device = devices.find(path);
+        if (device == devices.end()) return std::nullopt;
+        return device->second;
+    }
+    bool SameName(const std::string& a, const std::string& b) override {
+        if (!namesIgnoreCase) return a == b;
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               });
+    }
 
   private:
     std::shared_ptr<sim::SimHidHost> inner_;
@@ -580,6 +598,30 @@ INSTANTIATE_TEST_SUITE_P(
         OneReaderCase{"Apply", {"apply", "PROFILE"}, "sim:cmd: applied and verified\n"},
         OneReaderCase{"ApplyAll", {"apply", "--all", "PROFILE"}, "sim:cmd: applied and verified\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Where the host tells USB devices apart by their own ID and knows no port (Windows without a
+// location path): the interfaces of one device are still one reader, and names ignore case there.
+TEST_F(TarselctlTest, InterfacesOfOneDeviceAreOneReaderByTheHostsDeviceId) {
+    auto keyboard = AddReader("sim:kbd");
+    host_->SetOpenable("sim:kbd", false, OpenError::HeldBySystem);
+    auto reader = AddReader("sim:cmd");
+    auto other = AddReader("sim:other");
+    hooked_->devices = {{"sim:kbd", "USB\\VID_5131&PID_2007\\SN7"},
+                        {"sim:cmd", "USB\\VID_5131&PID_2007\\SN7"},
+                        {"sim:other", "USB\\VID_5131&PID_2007\\6&1"}};
+    hooked_->namesIgnoreCase = true;
+    EXPECT_EQ(Run({"list"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "sim:cmd  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n"
+              "sim:other  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
+    EXPECT_EQ(Run({"-d", "SIM:CMD", "read"}), 0) << err_.str();
+    EXPECT_FALSE(reader->ReceivedFrames().empty());
+    EXPECT_TRUE(keyboard->ReceivedFrames().empty());
+    // Where case counts, the same letters in other case name nothing.
+    hooked_->namesIgnoreCase = false;
+    EXPECT_NE(Run({"-d", "SIM:CMD", "read"}), 0);
+    EXPECT_THAT(err_.str(), HasSubstr("no such reader"));
+}
 
 // --- Choosing a reader ---------------------------------------------------------------------------
 
