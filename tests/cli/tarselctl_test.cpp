@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "link/activity_log.h"
+#include "platform/system.h"
 #include "profile/profile.h"
 #include "sim/sim_hid_host.h"
 #include "support/scripted_port.h"
@@ -138,6 +139,17 @@ class HookedHost final : public HidHost {
     std::shared_ptr<sim::SimHidHost> inner_;
 };
 
+// What a reader this user may not open is said to need: the udev rule where a rule grants
+// access (Linux), the administrator where the system's own policy decides (Windows).
+std::string DeniedText() {
+    if (MachineHidAccessControl() == HidAccessControl::UdevRule) {
+        return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "
+               "/usr/lib/udev/rules.d (without the package: see README)";
+    }
+    return "permission denied - the system refuses this user access to the reader (a security or "
+           "device-installation policy); ask the administrator of this computer";
+}
+
 // The frames of an apply, in order: what the reader holds, both blocks sent, both read back.
 enum ApplyFrame { kReadMsr, kReadIButton, kApplyMsr, kApplyIButton, kReadBackMsr, kReadBackIButton };
 
@@ -224,8 +236,7 @@ TEST_F(TarselctlTest, ApplyAllReportsEachFailureAndGoesOn) {
     EXPECT_EQ(err_.str(),
               "tarselctl: sim:b: nothing was sent, since its settings could not be read first: reading the "
               "MSR settings failed (no answer, or refused)\n"
-              "tarselctl: sim:c: permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
-              "package installs in /usr/lib/udev/rules.d (without the package: see README)\n");
+              "tarselctl: sim:c: " + DeniedText() + "\n");
     EXPECT_EQ(a->Msr().ToBlock(), kCustomMsrOwnId);
     EXPECT_EQ(b->Msr(), sim::MsrSettings::Factory());
 }
@@ -311,8 +322,7 @@ TEST_F(TarselctlTest, ListNamesTheReaderThatMayNotBeOpened) {
     EXPECT_EQ(out_.str(),
               "sim:a  USB 5131:2007  reports in 65 out 65  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
     EXPECT_EQ(err_.str(),
-              "tarselctl: sim:b: permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
-              "package installs in /usr/lib/udev/rules.d (without the package: see README)\n");
+              "tarselctl: sim:b: " + DeniedText() + "\n");
 
     EXPECT_EQ(Run({"list", "--json"}), 1);
     const nlohmann::json readers = nlohmann::json::parse(out_.str());
