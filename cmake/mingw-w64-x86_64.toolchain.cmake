@@ -19,6 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything linked in: no runtime DLLs to ship beside the programs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test discovery and ctest start the programs through wine.
-find_program(TARSEL_WINE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TARSEL_WINE})
+# Test discovery and ctest start the programs through wine. A build without tests (the release
+# that scripts/package --windows ships) needs no wine: CMakeLists.txt asks for it only with tests.
+find_program(TARSEL_WINE NAMES wine)
+if(TARSEL_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TARSEL_WINE})
+endif()

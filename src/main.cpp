@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/graphical_session.h"
 #include "app/tarsel_demo_app.h"
 #include "app/tarsel_demo_dlg.h"
 #include "app/window_cascade.h"
@@ -12,13 +13,7 @@
 #include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
 #include "platform/composite_hid_host.h"
-#if defined(_WIN32)
-#include "platform/windows/windows_hid_host.h"
-using MachineHidHost = tarsel::WindowsHidHost;
-#else
-#include "platform/linux/linux_hid_host.h"
-using MachineHidHost = tarsel::LinuxHidHost;
-#endif
+#include "platform/machine_hid_host.h"
 #include "sim/panel/virtual_reader_window.h"
 #include "readers/reader_models.h"
 #include "sim/sim_hid_host.h"
@@ -111,16 +106,12 @@ StartOptions ReadCommandLine(int argc, char** argv) {
     return options;
 }
 
-bool EnvironmentSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 // Without an X or Wayland display Qt cannot start and ends the process with an abort; a platform
 // chosen on purpose (offscreen, vnc, …) is left to Qt.
 bool HasDisplay(const StartOptions& options) {
-    return options.platformForced || options.displayGiven || EnvironmentSet("QT_QPA_PLATFORM") ||
-           EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
+    return !tarsel::GraphicalSessionMissing(
+        tarsel::MachineWindowSystem(),
+        tarsel::GatherDisplayFacts(options.platformForced, options.displayGiven));
 }
 
 // Exchanges with the reader run whether or not they can be logged; the user is told once.
@@ -147,7 +138,7 @@ int main(int argc, char** argv) {
     tarsel::CTarselDemoApp app(argc, argv);
 
     // The readers are the machine's hidraw interfaces, and with --simulate also the virtual one.
-    auto realReaders = std::make_shared<MachineHidHost>();
+    std::shared_ptr<tarsel::HidHost> realReaders = tarsel::MakeMachineHidHost();
     std::shared_ptr<tarsel::sim::SimHidHost> virtualReaders;
     if (options.simulate) {
         virtualReaders = std::make_shared<tarsel::sim::SimHidHost>();

@@ -38,9 +38,11 @@ class WorkerPause {
     bool wasRunning_;
 };
 
-// File names go to the C++ library in the encoding the file system uses.
+// The profile functions take file names as UTF-8 on every system (platform/file_names.h hands
+// them to the system in its own form), so a name the legacy code page of Windows cannot hold is
+// still the file the dialog chose.
 std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return path.toStdString();
 }
 
 // The file's name as the status line shows it: cut in the middle when long, because the line's

@@ -80,7 +80,7 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
         path = readers.front().path;
     }
     OpenError why = OpenError::None;
-    DeviceHandle handle = HidOpenPath(path, &why);
+    DeviceHandle handle = HidOpenPath(*session.host, path, &why);
     if (!handle) {
         status = session.Fail(path, OpenErrorText(why), OpenErrorCause(why));
         return std::nullopt;
@@ -113,10 +113,10 @@ struct ReaderInfo {
     Cause cause = Cause::NoAnswer;
 };
 
-ReaderInfo Identify(const PresentReader& reader) {
+ReaderInfo Identify(HidHost& host, const PresentReader& reader) {
     ReaderInfo info{reader, std::nullopt, {}, std::nullopt, {}};
     OpenError why = OpenError::None;
-    DeviceHandle handle = HidOpenPath(reader.path, &why);
+    DeviceHandle handle = HidOpenPath(host, reader.path, &why);
     if (!handle) {
         info.error = OpenErrorText(why);
         info.cause = OpenErrorCause(why);
@@ -547,7 +547,7 @@ int ListReaders(const Session& session, bool json) {
     OrderedJson all = OrderedJson::array();
     for (const PresentReader& reader : readers) {
         if (session.Interrupted()) break;
-        const ReaderInfo info = Identify(reader);
+        const ReaderInfo info = Identify(*session.host, reader);
         if (!info.error.empty()) status = session.Fail(reader.path, info.error, info.cause);
         if (json) {
             all.push_back(InfoJson(info));
@@ -675,7 +675,7 @@ int ApplyProfile(const Session& session, const std::string& profilePath, const A
             outcomeStatus = ReportApply(session, reader.path, outcome);
         } else {
             OpenError why = OpenError::None;
-            DeviceHandle handle = HidOpenPath(reader.path, &why);
+            DeviceHandle handle = HidOpenPath(*session.host, reader.path, &why);
             if (handle) {
                 outcomeStatus = ApplyTo(session, reader.path, handle, *load.profile, options);
                 handle.Close();

@@ -9,11 +9,11 @@ namespace tarsel::cli {
 
 // Exit statuses of a run that an interrupt ended, as shells report a process the signal killed.
 inline constexpr int kExitInterrupted = 130;  // Ctrl-C (SIGINT; on Windows also Ctrl+Break)
-inline constexpr int kExitTerminated = 143;   // a request to end (SIGTERM; on Windows closing,
-                                              // logging off, shutting down)
+inline constexpr int kExitTerminated = 143;   // a request to end (SIGTERM; on Windows closing
+                                              // the console)
 
 // Turns the system's requests to stop (Ctrl-C, SIGTERM; on Windows also Ctrl+Break and closing
-// the console, logging off or shutting down) into a raised token, so that tarselctl stops between
+// the console) into a raised token, so that tarselctl stops between
 // two exchanges with the reader instead of in the middle of a frame, and says what was done.
 // Nothing else happens when one comes: the commands look at the token.
 //

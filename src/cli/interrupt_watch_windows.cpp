@@ -1,6 +1,11 @@
-// InterruptWatch on Windows: Ctrl+C, Ctrl+Break, closing the console, logging off and shutting
-// down arrive as console control events, each on a thread the system starts for it, where taking
-// the token's lock is allowed. Every console call of tarselctl is here.
+// InterruptWatch on Windows: Ctrl+C, Ctrl+Break and closing the console arrive as console
+// control events, each on a thread the system starts for it, where taking the token's lock is
+// allowed. Every console call of tarselctl is here.
+//
+// Logging off and shutting down never reach this handler: Windows sends those events only to
+// console programs that load neither user32 nor gdi32, and tarselctl loads user32 for its device
+// notification window. At a logoff or shutdown the system ends tarselctl without asking; a
+// profile being written is then either the old file or the new one, never a cut one.
 #include <windows.h>
 
 #include <mutex>
@@ -13,8 +18,8 @@ namespace {
 // The watch while main() has it; the mutex keeps a late handler from reaching a destroyed one.
 std::mutex currentMutex;
 InterruptWatch* current = nullptr;
-// Set once main() is done with the watch. For closing, logging off and shutting down the system
-// ends the process as soon as the handler returns, so the handler waits for this instead: the
+// Set once main() is done with the watch. For closing the console the system ends the process as
+// soon as the handler returns, so the handler waits for this instead: the
 // command stops at its next gap between exchanges, says what it did, and main() returns. The
 // system gives that a few seconds at most, which is plenty between two exchanges.
 HANDLE finished = nullptr;
@@ -32,8 +37,6 @@ public:
                 status = kExitInterrupted;
                 break;
             case CTRL_CLOSE_EVENT:
-            case CTRL_LOGOFF_EVENT:
-            case CTRL_SHUTDOWN_EVENT:
                 status = kExitTerminated;
                 break;
             default:

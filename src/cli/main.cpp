@@ -9,19 +9,14 @@
 #include "cli/messages.h"
 #include "cli/tarselctl.h"
 #include "link/activity_log.h"
+#include "platform/file_names.h"
+#include "platform/machine_hid_host.h"
+#include "platform/program_start.h"
 #include "platform/system.h"
 #include "profile/profile.h"
 #include "readers/reader_models.h"
 #include "sim/demo_activity.h"
 #include "sim/sim_hid_host.h"
-
-#if defined(_WIN32)
-#include "platform/windows/windows_hid_host.h"
-using MachineHidHost = tarsel::WindowsHidHost;
-#else
-#include "platform/linux/linux_hid_host.h"
-using MachineHidHost = tarsel::LinuxHidHost;
-#endif
 
 namespace {
 
@@ -38,7 +33,8 @@ constexpr std::uint8_t kIButtonHidCustom = 0x01;
 // The settings of a run before, when there was one. A file that is there but holds no profile is
 // left as it is: said once, and the virtual reader starts with the factory settings.
 bool LoadVirtualReader(tarsel::sim::VirtualReader& reader, const std::string& path, bool created) {
-    if (created || !std::filesystem::exists(path)) return true;
+    std::error_code ignored;
+    if (created || !std::filesystem::exists(tarsel::PathFromUtf8(path), ignored)) return true;
     const tarsel::ProfileLoad load = tarsel::ReadProfileFile(path);
     if (!load.profile) {
         std::cerr << "tarselctl: " << tarsel::cli::OneLineText(path + ": " + load.error.Text())
@@ -64,9 +60,10 @@ tarsel::sim::Bytes VirtualReaderBlocks(const tarsel::sim::VirtualReader& reader)
 // The state file as named, or the file a link names: it is the user's own, and written through.
 std::string StateFilePath(const std::string& named) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(named, error)) return named;
-    const std::filesystem::path target = std::filesystem::canonical(named, error);
-    return error ? named : target.string();
+    const std::filesystem::path path = tarsel::PathFromUtf8(named);
+    if (!std::filesystem::is_symlink(path, error)) return named;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? named : tarsel::Utf8FromPath(target);
 }
 
 bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::string& path) {
@@ -85,6 +82,9 @@ bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+    // UTF-8 arguments and exact bytes on standard output, whatever the system.
+    tarsel::ProgramArguments arguments(argc, argv);
+    const tarsel::StandardStreams streams;
     // First, so that every thread started later inherits the blocked signals.
     tarsel::cli::InterruptWatch interrupts;
     // Someone swiping at the virtual reader while a trial listens; stopped before the host goes.
@@ -111,13 +111,13 @@ int main(int argc, char** argv) {
     std::ostringstream heldOutput;
     std::streambuf* const standardOutput = std::cout.rdbuf();
     environment.makeHost = [&](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
-        if (!simulate) return std::make_shared<MachineHidHost>();
+        if (!simulate) return tarsel::MakeMachineHidHost();
         auto host = std::make_shared<tarsel::sim::SimHidHost>();
         auto reader = host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
         if (simulate->refusing) reader->SetReplyStatus(kRefusal);
         if (!simulate->stateFile.empty()) {
             const std::string path = StateFilePath(simulate->stateFile);
-            stateLock = std::make_unique<tarsel::ExclusiveFileLock>(path);
+            stateLock = std::make_unique<tarsel::ExclusiveFileLock>(tarsel::PathFromUtf8(path));
             if (stateLock->Result() == tarsel::ExclusiveFileLock::State::Busy) {
                 host->SetOpenable(kVirtualReaderPath, false, tarsel::OpenError::InUse);
             } else if (LoadVirtualReader(*reader, path, stateLock->Created())) {
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     };
     environment.interrupt = interrupts.Token();
     environment.interruptStatus = [&interrupts] { return interrupts.ExitStatus(); };
-    int status = tarsel::cli::RunTarselctl(argc, argv, environment);
+    int status = tarsel::cli::RunTarselctl(arguments.Count(), arguments.Pointers(), environment);
     demo.reset();
     // The virtual reader's settings are kept after an interrupted apply too: they are what it
     // holds, whole blocks only. A run that changed nothing leaves the file alone (and a file
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     const bool kept = !changed || KeepVirtualReader(*keptReader, stateFile);
     if (keptReader && !changed && stateLock->Created()) {
         std::error_code ignored;
-        std::filesystem::remove(stateFile, ignored);
+        std::filesystem::remove(tarsel::PathFromUtf8(stateFile), ignored);
     }
     stateLock.reset();
     if (!kept && status == tarsel::cli::kExitOk) {

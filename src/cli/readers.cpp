@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/file_names.h"
 #include "platform/system.h"
 #include "readers/reader_models.h"
 
@@ -28,14 +29,16 @@ std::vector<PresentInterface> PresentInterfaces(HidHost& host) {
         const bool seen = std::any_of(found.begin(), found.end(),
                                       [&](const PresentInterface& p) { return p.path == path; });
         if (seen) continue;
-        found.push_back({path, *ids, IsKnownReader(*ids), host.PeekLocation(path).value_or(HidLocation{})});
+        HidLocation location = host.PeekLocation(path).value_or(HidLocation{});
+        std::string device = host.PeekDevice(path).value_or(location.port.empty() ? path : location.port);
+        found.push_back({path, *ids, IsKnownReader(*ids), std::move(location), std::move(device)});
     }
     return found;
 }
 
 std::vector<PresentReader> PresentReaders(HidHost& host) {
     struct Device {
-        std::string key;  // the port path, else the interface's own path
+        std::string key;  // PresentInterface::device
         std::optional<PresentReader> usable;
         std::optional<PresentReader> failed;
         bool anyInterface = false;
@@ -43,7 +46,7 @@ std::vector<PresentReader> PresentReaders(HidHost& host) {
     std::vector<Device> devices;
     for (const PresentInterface& interface : PresentInterfaces(host)) {
         if (!interface.known) continue;
-        const std::string key = interface.location.port.empty() ? interface.path : interface.location.port;
+        const std::string& key = interface.device;
         auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.key == key; });
         if (device == devices.end()) device = devices.insert(devices.end(), Device{key, {}, {}, false});
         if (device->usable) continue;  // one reader per USB device: the first command interface
@@ -75,8 +78,8 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     const std::optional<NodeIdentity> node = NodeIdentityOf(name);
     const auto sameNode = [&node](const std::string& path) { return node && NodeIdentityOf(path) == node; };
     for (const PresentReader& reader : readers) {
-        if (reader.path == name || sameNode(reader.path) ||
-            (!reader.location.port.empty() && reader.location.port == name)) {
+        if (host.SameName(reader.path, name) || sameNode(reader.path) ||
+            (!reader.location.port.empty() && host.SameName(reader.location.port, name))) {
             return {reader, {}, false, Cause::NoSuchReader};
         }
     }
@@ -100,7 +103,7 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     // Commands are written only to the reader types this tool knows, never to whatever other
     // HID device a mistyped path names; a reader's keyboard interface is not its command one.
     for (const PresentInterface& interface : PresentInterfaces(host)) {
-        if (interface.path != name && !sameNode(interface.path)) continue;
+        if (!host.SameName(interface.path, name) && !sameNode(interface.path)) continue;
         if (!interface.known) {
             return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false, Cause::NotAReader};
         }
@@ -113,6 +116,10 @@ Selection SelectReader(HidHost& host, const std::string& name) {
 std::string OpenErrorText(OpenError error) {
     switch (error) {
         case OpenError::AccessDenied:
+            if (MachineHidAccessControl() == HidAccessControl::SystemPolicy) {
+                return "permission denied - the system refuses this user access to the reader (a security or "
+                       "device-installation policy); ask the administrator of this computer";
+            }
             // Worded for both: an installed package (the rule is in place; a login at the machine
             // gives access) and a build tree (the rule is installed by hand, as the README shows).
             return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "

@@ -20,6 +20,9 @@ struct PresentInterface {
     HidAttributes ids;
     bool known = false;    // one of the known reader models
     HidLocation location;  // empty fields when the host cannot tell
+    // Names the USB device the interface belongs to (shared by its interfaces): the host's
+    // device, else the port, else the interface's own path.
+    std::string device;
 };
 
 // Every present interface whose IDs can be told, in enumeration order. IDs are read without
@@ -40,12 +43,13 @@ struct PresentReader {
 // The readers present, found as the main window finds them: a reader in keyboard mode has a
 // keyboard interface beside its command interface under one USB device, and only the command
 // interface is a reader (the keyboard one the system keeps for its own input). Interfaces of one
-// USB device are told by their shared port path; a device that shows only keyboard interfaces is
+// USB device are told by PresentInterface::device; a device that shows only keyboard interfaces is
 // no reader. Known interfaces are opened (and closed at once) to tell the keyboard ones.
 std::vector<PresentReader> PresentReaders(HidHost& host);
 
 // A reader named by --device: its node path (also through a symbolic link), the USB port path
-// that list shows ("usb:1-2.3"), or its serial. On failure, error says why (no match, or a
+// that list shows ("usb:1-2.3"), or its serial. Paths and ports are compared as the host's
+// system compares device names (ignoring case on Windows). On failure, error says why (no match, or a
 // serial that several readers share) and usageError tells whether the command line is at fault.
 struct Selection {
     std::optional<PresentReader> reader;

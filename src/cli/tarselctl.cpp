@@ -12,7 +12,6 @@
 #include "cli/reader_status.h"
 #include "cli/reader_watch.h"
 #include "link/activity_log.h"
-#include "link/hid_host_registry.h"
 #include "platform/system.h"
 
 namespace tarsel::cli {
@@ -241,7 +240,6 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
 
     simulation.listening = listen->parsed();
     std::shared_ptr<HidHost> host = environment.makeHost(simulate ? &simulation : nullptr);
-    UseHidHost(host);
     CancelToken neverRaised;
     Session session{out,
                     err,

@@ -33,7 +33,7 @@ struct SimulateOptions {
 // and the process's streams; tests give their own.
 struct Environment {
     // Called once per run, before any reader is looked for; simulate is nullptr without
-    // --simulate. The host becomes the device link's current host.
+    // --simulate. Every command of the run works on this host.
     std::function<std::shared_ptr<HidHost>(const SimulateOptions* simulate)> makeHost;
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;

@@ -23,9 +23,7 @@ std::function<void(const std::string&)> echoLine;
 
 LogDirectoryFacts GatherFacts() {
     LogDirectoryFacts facts;
-#if defined(_WIN32)
-    facts.windows = true;
-#endif
+    facts.windows = UsesLocalAppData();
     if (executableDirectoryOverride) {
         facts.buildTreeDirectory = std::filesystem::path(*executableDirectoryOverride);
     } else if (const auto exe = ExecutablePath(); exe && IsBuildTreeDirectory(exe->parent_path())) {
@@ -131,11 +129,8 @@ std::optional<std::string> LogUnavailableWarning() {
         return "the activity log cannot be written in " + resolved.tried->string() +
                "; the reader works, but its exchanges are not logged.";
     }
-#if defined(_WIN32)
-    const char* unset = "LOCALAPPDATA is not set";
-#else
-    const char* unset = "neither XDG_STATE_HOME nor HOME is set";
-#endif
+    const char* unset =
+        UsesLocalAppData() ? "LOCALAPPDATA is not set" : "neither XDG_STATE_HOME nor HOME is set";
     return std::string("the activity log has no place (") + unset +
            "); the reader works, but its exchanges are not logged.";
 }

@@ -70,6 +70,20 @@ std::optional<HidLocation> CompositeHidHost::PeekLocation(const std::string& pat
     return std::nullopt;
 }
 
+std::optional<std::string> CompositeHidHost::PeekDevice(const std::string& path) {
+    HidHost* owner = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = ownerOfPath_.find(path);
+        if (it != ownerOfPath_.end()) owner = it->second;
+    }
+    if (owner) return owner->PeekDevice(path);
+    for (const auto& host : hosts_) {
+        if (auto device = host->PeekDevice(path)) return device;
+    }
+    return std::nullopt;
+}
+
 HidInterfaceInfo CompositeHidHost::DescribeInterface(const std::string& path) {
     HidHost* owner = nullptr;
     {

@@ -30,6 +30,8 @@ public:
     std::optional<HidLocation> PeekLocation(const std::string& path) override;
     // Asked the same way.
     HidInterfaceInfo DescribeInterface(const std::string& path) override;
+    // Asked the same way.
+    std::optional<std::string> PeekDevice(const std::string& path) override;
 
 private:
     std::vector<std::shared_ptr<HidHost>> hosts_;

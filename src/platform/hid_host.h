@@ -150,6 +150,19 @@ public:
         return std::nullopt;
     }
 
+    // The USB device a present interface belongs to, as a text that every interface of that
+    // device shares and no other device has (Windows: the USB device's instance ID). nullopt
+    // when the host cannot tell; then the port path, where known, groups the interfaces.
+    virtual std::optional<std::string> PeekDevice(const std::string& path) {
+        static_cast<void>(path);
+        return std::nullopt;
+    }
+
+    // Whether two names (interface paths, ports) given by a person or by the system name the
+    // same thing. Exact by default; a host whose system ignores case in device names (Windows)
+    // ignores it here too.
+    virtual bool SameName(const std::string& a, const std::string& b) { return a == b; }
+
     // What a present interface is, read without opening it. This default knows the IDs only
     // (from PeekAttributes); hosts that can tell more override it.
     virtual HidInterfaceInfo DescribeInterface(const std::string& path) {

@@ -19,6 +19,22 @@ std::optional<std::filesystem::path> ExecutablePath();
 // or empty.
 std::optional<std::filesystem::path> EnvironmentPath(const char* name);
 
+// Whether per-user program state (the activity log) goes under %LOCALAPPDATA%, as on Windows,
+// rather than where the XDG base directories and the file system hierarchy put it.
+bool UsesLocalAppData();
+
+// How windows reach the screen: through an X11 or Wayland display that the session names in the
+// environment (and that may be missing, over SSH say), or through the system's own window
+// manager, which every desktop session has (Windows).
+enum class WindowSystem { XOrWayland, SystemOwn };
+WindowSystem MachineWindowSystem();
+
+// What decides whether a user may open a HID device: a udev rule that grants the logged-in user
+// access to the node (Linux), or the system's own device security (Windows, where every user may
+// open a reader unless a policy says otherwise).
+enum class HidAccessControl { UdevRule, SystemPolicy };
+HidAccessControl MachineHidAccessControl();
+
 // Whether the process runs as the system's administrator (root on Linux). False on Windows,
 // where an administrator still has a profile of their own.
 bool RunsAsRoot();

@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 
+#include "platform/file_names.h"
 #include "platform/replace_file.h"
 #include "profile/json_text.h"
 #include "profile/profile_fields.h"
@@ -735,7 +736,7 @@ ProfileLoad ReadProfileFile(const std::string& path) {
     const auto fail = [&](ProfileErrorCode code, const std::string& why) {
         return ProfileLoad{std::nullopt, MakeProfileError("", code, {why})};
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"),
                                                          std::fclose);
     if (!file) return fail(ProfileErrorCode::CannotOpen, std::strerror(errno));
     std::string text(kProfileFileMaxBytes + 1, '\0');

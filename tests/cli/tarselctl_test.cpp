@@ -18,10 +18,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <vector>
 
 #include "link/activity_log.h"
+#include "platform/system.h"
 #include "profile/profile.h"
 #include "sim/sim_hid_host.h"
 #include "support/scripted_port.h"
@@ -116,9 +119,36 @@ class HookedHost final : public HidHost {
     }
     std::optional<HidLocation> PeekLocation(const std::string& path) override { return inner_->PeekLocation(path); }
 
+    // As a host that tells a USB device by its own ID rather than by a port, and ignores case
+    // in names (the Windows one): the interfaces' devices, and whether case counts.
+    std::map<std::string, std::string> devices;
+    bool namesIgnoreCase = false;
+    std::optional<std::string> PeekDevice(const std::string& path) override {
+        const auto device = devices.find(path);
+        if (device == devices.end()) return std::nullopt;
+        return device->second;
+    }
+    bool SameName(const std::string& a, const std::string& b) override {
+        if (!namesIgnoreCase) return a == b;
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               });
+    }
+
   private:
     std::shared_ptr<sim::SimHidHost> inner_;
 };
+
+// What a reader this user may not open is said to need: the udev rule where a rule grants
+// access (Linux), the administrator where the system's own policy decides (Windows).
+std::string DeniedText() {
+    if (MachineHidAccessControl() == HidAccessControl::UdevRule) {
+        return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "
+               "/usr/lib/udev/rules.d (without the package: see README)";
+    }
+    return "permission denied - the system refuses this user access to the reader (a security or "
+           "device-installation policy); ask the administrator of this computer";
+}
 
 // The frames of an apply, in order: what the reader holds, both blocks sent, both read back.
 enum ApplyFrame { kReadMsr, kReadIButton, kApplyMsr, kApplyIButton, kReadBackMsr, kReadBackIButton };
@@ -206,8 +236,7 @@ TEST_F(TarselctlTest, ApplyAllReportsEachFailureAndGoesOn) {
     EXPECT_EQ(err_.str(),
               "tarselctl: sim:b: nothing was sent, since its settings could not be read first: reading the "
               "MSR settings failed (no answer, or refused)\n"
-              "tarselctl: sim:c: permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
-              "package installs in /usr/lib/udev/rules.d (without the package: see README)\n");
+              "tarselctl: sim:c: " + DeniedText() + "\n");
     EXPECT_EQ(a->Msr().ToBlock(), kCustomMsrOwnId);
     EXPECT_EQ(b->Msr(), sim::MsrSettings::Factory());
 }
@@ -293,8 +322,7 @@ TEST_F(TarselctlTest, ListNamesTheReaderThatMayNotBeOpened) {
     EXPECT_EQ(out_.str(),
               "sim:a  USB 5131:2007  reports in 65 out 65  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
     EXPECT_EQ(err_.str(),
-              "tarselctl: sim:b: permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
-              "package installs in /usr/lib/udev/rules.d (without the package: see README)\n");
+              "tarselctl: sim:b: " + DeniedText() + "\n");
 
     EXPECT_EQ(Run({"list", "--json"}), 1);
     const nlohmann::json readers = nlohmann::json::parse(out_.str());
@@ -617,6 +645,30 @@ INSTANTIATE_TEST_SUITE_P(
         OneReaderCase{"Apply", {"apply", "PROFILE"}, "sim:cmd: applied and verified\n"},
         OneReaderCase{"ApplyAll", {"apply", "--all", "PROFILE"}, "sim:cmd: applied and verified\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Where the host tells USB devices apart by their own ID and knows no port (Windows without a
+// location path): the interfaces of one device are still one reader, and names ignore case there.
+TEST_F(TarselctlTest, InterfacesOfOneDeviceAreOneReaderByTheHostsDeviceId) {
+    auto keyboard = AddReader("sim:kbd");
+    host_->SetOpenable("sim:kbd", false, OpenError::HeldBySystem);
+    auto reader = AddReader("sim:cmd");
+    auto other = AddReader("sim:other");
+    hooked_->devices = {{"sim:kbd", "USB\\VID_5131&PID_2007\\SN7"},
+                        {"sim:cmd", "USB\\VID_5131&PID_2007\\SN7"},
+                        {"sim:other", "USB\\VID_5131&PID_2007\\6&1"}};
+    hooked_->namesIgnoreCase = true;
+    EXPECT_EQ(Run({"list"}), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "sim:cmd  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n"
+              "sim:other  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
+    EXPECT_EQ(Run({"-d", "SIM:CMD", "read"}), 0) << err_.str();
+    EXPECT_FALSE(reader->ReceivedFrames().empty());
+    EXPECT_TRUE(keyboard->ReceivedFrames().empty());
+    // Where case counts, the same letters in other case name nothing.
+    hooked_->namesIgnoreCase = false;
+    EXPECT_NE(Run({"-d", "SIM:CMD", "read"}), 0);
+    EXPECT_THAT(err_.str(), HasSubstr("no such reader"));
+}
 
 // --- Choosing a reader ---------------------------------------------------------------------------
 

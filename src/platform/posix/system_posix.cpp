@@ -24,6 +24,12 @@ std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
     return std::filesystem::path(value);
 }
 
+bool UsesLocalAppData() { return false; }
+
+WindowSystem MachineWindowSystem() { return WindowSystem::XOrWayland; }
+
+HidAccessControl MachineHidAccessControl() { return HidAccessControl::UdevRule; }
+
 bool RunsAsRoot() { return ::geteuid() == 0; }
 
 std::tm LocalTimeOf(std::time_t seconds) {

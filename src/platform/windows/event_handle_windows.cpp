@@ -4,11 +4,13 @@
 
 #include <thread>
 
+#include "platform/windows/wait_time.h"
+
 namespace tarsel {
 
 bool WaitForEventHandle(EventHandle handle, std::chrono::milliseconds timeout) {
     if (handle == kNoEventHandle) return false;
-    return ::WaitForSingleObject(handle, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    return ::WaitForSingleObject(handle, windows_wait::Milliseconds(timeout)) == WAIT_OBJECT_0;
 }
 
 // A manual-reset event: it stays signalled until the events are taken, as a readable descriptor

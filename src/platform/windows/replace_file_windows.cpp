@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "platform/file_names.h"
+
 namespace tarsel {
 namespace {
 
@@ -26,14 +28,18 @@ std::string SystemText(DWORD error) {
 std::string Reason(const char* what, DWORD error) { return std::string(what) + ": " + SystemText(error); }
 
 // File names come as UTF-8, as everywhere in this program.
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    }
-    return wide;
+std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
+
+// Whether a reparse point is a link to somewhere else: a symbolic link or a junction (a mount
+// point). Other reparse points (OneDrive's and other cloud files, deduplicated files) are the
+// file itself and are replaced like any other.
+bool IsLink(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
@@ -88,7 +94,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
         if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) {
             return fail(Reason("cannot be looked at", why));
         }
-    } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLink(target)) {
         return fail("is a symbolic link; not written through it (name the file itself)");
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return fail("is not a regular file");

@@ -27,6 +27,12 @@ std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
     return std::filesystem::path(value);
 }
 
+bool UsesLocalAppData() { return true; }
+
+WindowSystem MachineWindowSystem() { return WindowSystem::SystemOwn; }
+
+HidAccessControl MachineHidAccessControl() { return HidAccessControl::SystemPolicy; }
+
 bool RunsAsRoot() { return false; }
 
 std::tm LocalTimeOf(std::time_t seconds) {

@@ -37,4 +37,20 @@ bool IsHeldBySystem(USAGE usagePage, USAGE usage) {
            (usage == kPointer || usage == kMouse || usage == kKeyboard || usage == kKeypad);
 }
 
+OpenError OpenErrorOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_BAD_DEVICE:
+            return OpenError::NotFound;
+        case ERROR_ACCESS_DENIED:
+            return OpenError::AccessDenied;
+        case ERROR_SHARING_VIOLATION:
+            return OpenError::InUse;
+        default:
+            return OpenError::Other;
+    }
+}
+
 }  // namespace tarsel::windows_hid

@@ -12,6 +12,8 @@ extern "C" {
 
 #include <string>
 
+#include "platform/hid_host.h"
+
 namespace tarsel::windows_hid {
 
 std::wstring Widen(const std::string& utf8);
@@ -20,5 +22,9 @@ std::string Narrow(const std::wstring& wide);
 // The usage of a collection that Windows keeps for its own input: keyboards, keypads and mice
 // (and pointers) on the generic desktop page.
 bool IsHeldBySystem(USAGE usagePage, USAGE usage);
+
+// Why CreateFile refused a HID interface. A sharing violation is another program (or another
+// open of this one) holding the reader for itself: OpenError::InUse.
+OpenError OpenErrorOf(DWORD error);
 
 }  // namespace tarsel::windows_hid

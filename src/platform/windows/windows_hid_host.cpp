@@ -54,28 +54,28 @@ bool CollectionHeldBySystem(HANDLE device) {
     return held;
 }
 
-OpenError OpenErrorFrom(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_DEVICE_NOT_CONNECTED:
-        case ERROR_BAD_DEVICE:
-            return OpenError::NotFound;
-        case ERROR_ACCESS_DENIED:
-            return OpenError::AccessDenied;
-        case ERROR_SHARING_VIOLATION:
-            return OpenError::InUse;
-        default:
-            return OpenError::Other;
-    }
-}
-
 std::string UpperCase(const std::wstring& name) {
     std::wstring upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); });
     return Narrow(upper);
 }
+
+std::string UpperCase(const std::string& name) { return UpperCase(Widen(name)); }
+
+// The bus that enumerated a device node: its instance ID up to the first backslash ("USB").
+std::string Enumerator(const std::string& instance) { return UpperCase(instance.substr(0, instance.find('\\'))); }
+
+// A composite USB device has a node per interface ("USB\VID_…&PID_…&MI_01\…") between its own
+// node and each interface's HID node.
+bool IsInterfaceNode(const std::string& instance) {
+    return UpperCase(instance).find("&MI_") != std::string::npos;
+}
+
+// The location path of a device on USB: one that runs through a USB root hub.
+bool IsUsbLocation(const std::string& location) { return UpperCase(location).find("USBROOT(") != std::string::npos; }
+
+constexpr const char* kPortPrefix = "usb:";
 
 LRESULT CALLBACK NotificationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DEVICECHANGE && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
@@ -93,7 +93,9 @@ LRESULT CALLBACK NotificationProcedure(HWND window, UINT message, WPARAM wParam,
 
 }  // namespace
 
-WindowsHidHost::WindowsHidHost() {
+WindowsHidHost::WindowsHidHost(std::unique_ptr<HidDeviceTree> tree) : tree_(std::move(tree)) {
+    // What is present now, so that the first removal of a device already here is grouped too.
+    for (const std::string& path : tree_->InterfacePaths()) presentInterfaces_[UpperCase(path)] = EventKeyOf(path);
     if (pending_.Handle() == kNoEventHandle) return;
     HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!ready) return;
@@ -147,53 +149,86 @@ void WindowsHidHost::RunNotifications(void* ready) {
 }
 
 void WindowsHidHost::Notify(DeviceEventKind kind, const std::wstring& interfacePath) {
+    const std::string name = UpperCase(interfacePath);
+    // Asked of the tree before the lock: the device is still there to be asked on an arrival.
+    const std::string key = kind == DeviceEventKind::Arrival ? EventKeyOf(Narrow(interfacePath)) : std::string();
     std::lock_guard lock(mutex_);
-    events_.push_back({kind, UpperCase(interfacePath)});
+    const auto sharesDevice = [this](const std::string& device) {
+        return std::any_of(presentInterfaces_.begin(), presentInterfaces_.end(),
+                           [&device](const auto& present) { return present.second == device; });
+    };
+    if (kind == DeviceEventKind::Arrival) {
+        if (presentInterfaces_.count(name) != 0) return;  // announced twice
+        const bool deviceHere = sharesDevice(key);
+        presentInterfaces_[name] = key;
+        if (deviceHere) return;  // a further interface of a device already announced
+    } else {
+        const auto present = presentInterfaces_.find(name);
+        if (present != presentInterfaces_.end()) {
+            const std::string device = present->second;
+            presentInterfaces_.erase(present);
+            if (sharesDevice(device)) return;  // the device still has another interface
+        }
+    }
+    events_.push_back({kind, name});
     pending_.Raise();
 }
 
-std::vector<std::string> WindowsHidHost::EnumeratePaths() {
-    std::vector<std::string> paths;
-    GUID hidClass = HidInterfaceClass();
-    HDEVINFO devices =
-        ::SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (devices == INVALID_HANDLE_VALUE) return paths;
-    SP_DEVICE_INTERFACE_DATA entry{};
-    entry.cbSize = sizeof entry;
-    for (DWORD index = 0; ::SetupDiEnumDeviceInterfaces(devices, nullptr, &hidClass, index, &entry);
-         ++index) {
-        DWORD size = 0;
-        ::SetupDiGetDeviceInterfaceDetailW(devices, &entry, nullptr, 0, &size, nullptr);
-        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
-        // The detail structure is variable-sized: its path runs past the declared array.
-        std::vector<std::uint8_t> storage(size);
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (!::SetupDiGetDeviceInterfaceDetailW(devices, &entry, detail, size, nullptr, nullptr)) {
-            continue;
-        }
-        const std::size_t maxChars =
-            (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
-        const std::wstring path(detail->DevicePath, wcsnlen(detail->DevicePath, maxChars));
-        if (!path.empty()) paths.push_back(Narrow(path));
+std::string WindowsHidHost::UsbDeviceOf(const std::string& path) {
+    const std::string hid = tree_->InstanceOfInterface(path);
+    if (hid.empty()) return {};
+    std::string device = tree_->ParentOf(hid);
+    // Past a composite device's interface node to the device's own node, on the same bus.
+    while (!device.empty() && IsInterfaceNode(device)) {
+        const std::string parent = tree_->ParentOf(device);
+        if (parent.empty() || Enumerator(parent) != Enumerator(device)) break;
+        device = parent;
     }
-    ::SetupDiDestroyDeviceInfoList(devices);
-    return paths;
+    return device;
 }
+
+std::string WindowsHidHost::EventKeyOf(const std::string& path) {
+    const std::string device = UsbDeviceOf(path);
+    return device.empty() ? "interface:" + UpperCase(path) : "device:" + UpperCase(device);
+}
+
+std::optional<std::string> WindowsHidHost::PeekDevice(const std::string& path) {
+    std::string device = UsbDeviceOf(path);
+    if (device.empty()) return std::nullopt;
+    return device;
+}
+
+std::optional<HidLocation> WindowsHidHost::PeekLocation(const std::string& path) {
+    HidLocation location;
+    const std::string device = UsbDeviceOf(path);
+    if (!device.empty()) {
+        const std::string where = tree_->LocationPathOf(device);
+        if (IsUsbLocation(where)) location.port = kPortPrefix + where;
+    }
+    location.serial = tree_->SerialOfInterface(path);
+    if (location.port.empty() && location.serial.empty()) return std::nullopt;
+    return location;
+}
+
+bool WindowsHidHost::SameName(const std::string& a, const std::string& b) {
+    return UpperCase(a) == UpperCase(b);
+}
+
+std::vector<std::string> WindowsHidHost::EnumeratePaths() { return tree_->InterfacePaths(); }
 
 OpenResult WindowsHidHost::Open(const std::string& path) {
     // Asked first with a handle that needs no access, which Windows grants for keyboards and
     // mice as well, so that they are told apart from a plain refusal.
     {
         OwnedHandle query(OpenInterface(path, 0, 0));
-        if (!query.valid()) return {nullptr, OpenErrorFrom(::GetLastError())};
+        if (!query.valid()) return {nullptr, windows_hid::OpenErrorOf(::GetLastError())};
         if (CollectionHeldBySystem(query.get())) return {nullptr, OpenError::HeldBySystem};
     }
     // Shared with nobody, so that no second user takes this one's replies: another program's
     // open (or a second one of ours) fails with a sharing violation, that is OpenError::InUse.
     // Handles that ask for no access, as the queries above, are still granted.
     OwnedHandle device(OpenInterface(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED, 0));
-    if (!device.valid()) return {nullptr, OpenErrorFrom(::GetLastError())};
+    if (!device.valid()) return {nullptr, windows_hid::OpenErrorOf(::GetLastError())};
     return {std::make_shared<WindowsHidPort>(device.release()), OpenError::None};
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/windows/wait_time.h"
+
 namespace tarsel {
 namespace {
 
@@ -20,10 +22,7 @@ private:
     HANDLE handle_;
 };
 
-DWORD Milliseconds(std::chrono::milliseconds timeout) {
-    if (timeout.count() <= 0) return 0;
-    return static_cast<DWORD>(std::min<long long>(timeout.count(), INFINITE - 1));
-}
+using windows_wait::Milliseconds;
 
 }  // namespace
 
@@ -153,9 +152,10 @@ ReadResult WindowsHidPort::ReadReport(std::span<std::uint8_t> buffer,
         }
     }
 
-    // Windows fails a read into a buffer shorter than the device's input report, so the report
-    // is read whole and cut to the caller's buffer afterwards.
-    std::vector<std::uint8_t> report(std::max(inputLength_, buffer.size()));
+    // Exactly one input report's length (InputReportByteLength): Windows fails a read into a
+    // shorter buffer, and fills a longer one with as many queued reports as fit, of which the
+    // caller would see only the first. The report is cut to the caller's buffer afterwards.
+    std::vector<std::uint8_t> report(inputLength_ > 0 ? inputLength_ : buffer.size());
     OwnedEvent done;
     OwnedEvent cancelled;
     std::optional<CancelToken::Subscription> subscription;

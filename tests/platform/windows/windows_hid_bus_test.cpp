@@ -116,6 +116,28 @@ TEST_F(WindowsHidBus, ExchangesTheVersionCommandByteForByte) {
               (Bytes{0x00, 0x00, 0x06, 0x30, 0x59, 0x56, 0x31, 0x2E, 0x30}));
 }
 
+// Two replies waiting at once, read into a buffer with room for many reports: each read hands
+// over exactly one report (InputReportByteLength bytes), and the second reply is not lost.
+TEST_F(WindowsHidBus, EachReadTakesExactlyOneReport) {
+    const std::string path = CommandInterface();
+    ASSERT_FALSE(path.empty());
+    const OpenResult opened = host_->Open(path);
+    ASSERT_TRUE(opened.port);
+    const Bytes request = {0x00, 0x00, 0x01, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_EQ(opened.port->WriteReport(request, 1000ms), IoStatus::Ok);
+    ASSERT_EQ(opened.port->WriteReport(request, 1000ms), IoStatus::Ok);
+    std::this_thread::sleep_for(500ms);  // both replies queued before the first read
+    const Bytes reply = {0x00, 0x00, 0x06, 0x30, 0x59, 0x56, 0x31, 0x2E, 0x30};
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        std::array<std::uint8_t, 64> buffer{};
+        const ReadResult read = opened.port->ReadReport(buffer, 2000ms);
+        ASSERT_EQ(read.status, IoStatus::Ok);
+        ASSERT_EQ(read.length, 9u);
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 9), reply);
+    }
+}
+
 TEST_F(WindowsHidBus, IdentifiesTheReaderOverTheLink) {
     UseHidHost(host_);
     const std::string path = CommandInterface();

@@ -56,5 +56,27 @@ TEST(WindowsHidHost, KeyboardsAndMiceAreTheSystems) {
     }
 }
 
+// wine's HID devices ignore the sharing mode, so a reader held by another program cannot be
+// shown there: the refusal is checked at the step that turns the system's answer into the
+// host's (the command line's wording of InUse is tested with the virtual reader's host).
+TEST(WindowsHidHost, ASharingViolationIsAReaderInUse) {
+    const struct {
+        DWORD error;
+        OpenError expected;
+    } cases[] = {
+        {ERROR_SHARING_VIOLATION, OpenError::InUse},
+        {ERROR_ACCESS_DENIED, OpenError::AccessDenied},
+        {ERROR_FILE_NOT_FOUND, OpenError::NotFound},
+        {ERROR_PATH_NOT_FOUND, OpenError::NotFound},
+        {ERROR_DEVICE_NOT_CONNECTED, OpenError::NotFound},
+        {ERROR_BAD_DEVICE, OpenError::NotFound},
+        {ERROR_GEN_FAILURE, OpenError::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(windows_hid::OpenErrorOf(c.error), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace tarsel
