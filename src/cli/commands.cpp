@@ -835,7 +835,9 @@ int Listen(const Session& session) {
     for (const DataReport& report : metByTheReads) {
         if (!print(report)) {
             reader->handle.Close();
-            return session.Fail(kStandardOutputName, "cannot be written");
+            // A closed pipe is how the program reading the lines says it has enough.
+            if (StandardOutputClosed()) return kExitOk;
+            return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
         }
     }
 
