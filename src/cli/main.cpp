@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                 keptReader = reader;
                 stateFile = path;
                 startBlocks = VirtualReaderBlocks(*reader);
-                if (!simulate->listening) std::cout.rdbuf(heldOutput.rdbuf());
+                if (!simulate->runsUntilStopped) std::cout.rdbuf(heldOutput.rdbuf());
             }
         }
         if (simulate->listening) {

@@ -239,6 +239,7 @@ int RunTarselctl(int argc, const char* const* argv, const Environment& environme
     }
 
     simulation.listening = listen->parsed();
+    simulation.runsUntilStopped = listen->parsed() || watchCommand->parsed();
     std::shared_ptr<HidHost> host = environment.makeHost(simulate ? &simulation : nullptr);
     CancelToken neverRaised;
     Session session{out,

@@ -23,6 +23,9 @@ struct SimulateOptions {
     // The command is listen: the reader starts reporting (HID custom on both sides) and swipes
     // and touches by itself now and then, so that a trial sees lines at once.
     bool listening = false;
+    // The command runs until stopped (listen, watch): its lines go out as they come, not held
+    // until the virtual reader's settings are kept at the end.
+    bool runsUntilStopped = false;
     // A profile file the virtual reader's settings are loaded from at the start (when it exists)
     // and kept in at the end, so that it holds them from one run to the next; empty: it starts
     // with the factory settings and forgets them.

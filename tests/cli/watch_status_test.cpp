@@ -317,7 +317,9 @@ TEST_F(WatchTest, StatusGivesEachReadersStanding) {
 
 TEST_F(WatchTest, StatusWithoutReadersFails) {
     EXPECT_EQ(Run({"status", profile_.c_str()}), 1);
-    EXPECT_EQ(err_.str(), "tarselctl: no reader found\n");
+    EXPECT_EQ(err_.str(),
+              "tarselctl: no reader found (plug one in; to try tarselctl without one, add "
+              "--simulate for the virtual reader)\n");
 }
 
 }  // namespace
