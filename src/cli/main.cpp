@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
     int status = tarsel::cli::RunTarselctl(arguments.Count(), arguments.Pointers(), environment);
     demo.reset();
     // The virtual reader's settings are kept after an interrupted apply too: they are what it
-    // holds, whole blocks only. A run that changed nothing leaves the file alone (and a file
-    // only the lock made goes again).
+    // holds, whole blocks only. A run that changed nothing leaves the file alone; a file only the
+    // lock made goes again when nothing was kept in it, so that no empty file is left for the
+    // next run to refuse.
     const bool changed = keptReader && VirtualReaderBlocks(*keptReader) != startBlocks;
     const bool kept = !changed || KeepVirtualReader(*keptReader, stateFile);
-    if (keptReader && !changed && stateLock->Created()) {
+    if (keptReader && (!changed || !kept) && stateLock->Created()) {
         std::error_code ignored;
         std::filesystem::remove(tarsel::PathFromUtf8(stateFile), ignored);
     }

@@ -189,6 +189,23 @@ TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
     EXPECT_EQ(ReadAll(InDir("bad-state.json")), "not a profile");
 }
 
+// A reader can hold what no profile can (a beep frequency below 100): a new state file is then
+// not left behind empty, which every later run would refuse as "not a JSON document".
+TEST_F(TarselctlProcess, ANewStateFileThatCannotBeKeptIsNotLeftEmpty) {
+    const std::string state = InDir("new-state.json");
+    // Apply-all with the factory settings but a beep frequency of 50.
+    Outcome outcome = Run({"--simulate", "--simulate-state", state, "send", "00", "16", "3D", "00",
+                           "25", "3F", "3B", "3F", "2B", "3F", "07", "58", "03", "00", "1F", "00",
+                           "00", "00", "00", "00", "00", "00", "1A", "2B", "32"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_THAT(outcome.err, HasSubstr("the virtual reader's settings cannot be kept"));
+    EXPECT_FALSE(std::filesystem::exists(state));
+
+    outcome = Run({"--simulate", "--simulate-state", state, "list"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+}
+
 // diff and apply --dry-run as a script sees them: the profile on standard input, a line per
 // field, the exit status telling same from different.
 TEST_F(TarselctlProcess, DiffFromStandardInput) {
