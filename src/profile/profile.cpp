@@ -607,7 +607,10 @@ void AppendLaidOut(const Json& value, std::size_t indent, std::string& out) {
             AppendLaidOut(item.value(), indent + kIndent, out);
         }
     }
-    out += "\n" + std::string(indent, ' ') + "}";
+    // Appended piece by piece: "\n" + std::string(...) trips GCC 12's -Wrestrict at -O3.
+    out += '\n';
+    out.append(indent, ' ');
+    out += '}';
 }
 
 std::string LaidOut(const Json& root) {

@@ -33,10 +33,18 @@ echo "read -o, apply, diff with é.json and 用户.json: exit 0"
 
 # Full Windows paths through the folder.
 state=$(winepath -w "$folder/é-state.json")
-"$wine" "$exe" --simulate --simulate-state "$state" defaults >/dev/null || fail "defaults with --simulate-state exited $?"
+# A run that changes nothing leaves no state file, so the kept reader is given other settings.
+sed 's/"readMode": "auto"/"readMode": "command"/' é.json >changé.json
+grep -q '"readMode": "command"' changé.json || fail "changé.json holds no changed read mode"
+changed=$(winepath -w "$folder/changé.json")
+"$wine" "$exe" --simulate --simulate-state "$state" apply "$changed" >/dev/null ||
+    fail "apply with --simulate-state exited $?"
 [ -f "$folder/é-state.json" ] || fail "no state file named é-state.json; the folder holds: $(ls)"
-"$wine" "$exe" --simulate --simulate-state "$state" diff "$(winepath -w "$folder/é.json")" >/dev/null ||
-    fail "the kept virtual reader differs from é.json (exit $?)"
+"$wine" "$exe" --simulate --simulate-state "$state" diff "$changed" >/dev/null ||
+    fail "the kept virtual reader differs from changé.json (exit $?)"
+status=0
+"$wine" "$exe" --simulate diff "$changed" >/dev/null || status=$?
+[ "$status" = 1 ] || fail "a fresh virtual reader against changé.json: exit $status, not 1"
 echo "--simulate-state é-state.json: kept and loaded again"
 
 # Standard output carries the same bytes as the file (no CR before the line ends).
