@@ -224,5 +224,42 @@ TEST_F(HeldFrameTest, ADisconnectDuringTheFailureBoxDropsWhatTheCommandMet) {
     EXPECT_THAT(Log(), HasSubstr(kSkippedSwipe));
 }
 
+// A swipe still waiting in the reader when it is unplugged goes with the power: the reader
+// plugged in again and connected anew never shows it.
+TEST_F(HeldFrameTest, ASwipeWaitingInTheReaderIsGoneOnceItIsUnplugged) {
+    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
+    Tabs()->setCurrentIndex(kTabConsole);
+    ASSERT_FALSE(window_->IsListenWorkerRunning());
+    reader_->SendFrame(kSwipeFrame);
+
+    sim_->Unplug(kReaderPath);
+    ASSERT_TRUE(Settled([&] { return !window_->IsReaderOpen(); }));
+    sim_->Plug(kReaderPath);
+    ASSERT_TRUE(Settled([&] { return window_->IsReaderOpen(); }));
+
+    Tabs()->setCurrentIndex(kTabSwipeTest);
+    LetTheWorkerRead();
+    EXPECT_EQ(SwipePage()->swipes.size(), 0u) << "never shown for another connection";
+    EXPECT_NE(window_->StatusLine()->text(), "read magcard successfully!!!");
+}
+
+// The same swipe, the reader disconnected and connected again instead: the swipe was the old
+// connection's to read, and the new one never shows it.
+TEST_F(HeldFrameTest, ASwipeWaitingInTheReaderIsNotShownForTheNextConnection) {
+    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
+    Tabs()->setCurrentIndex(kTabConsole);
+    ASSERT_FALSE(window_->IsListenWorkerRunning());
+    reader_->SendFrame(kSwipeFrame);
+
+    Click("1003");
+    ASSERT_FALSE(window_->IsReaderOpen());
+    Click("1002");
+    ASSERT_TRUE(window_->IsReaderOpen());
+
+    Tabs()->setCurrentIndex(kTabSwipeTest);
+    LetTheWorkerRead();
+    EXPECT_EQ(SwipePage()->swipes.size(), 0u) << "never shown for another connection";
+}
+
 }  // namespace
 }  // namespace tarsel::test
