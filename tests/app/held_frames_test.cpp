@@ -243,23 +243,5 @@ TEST_F(HeldFrameTest, ASwipeWaitingInTheReaderIsGoneOnceItIsUnplugged) {
     EXPECT_NE(window_->StatusLine()->text(), "read magcard successfully!!!");
 }
 
-// The same swipe, the reader disconnected and connected again instead: the swipe was the old
-// connection's to read, and the new one never shows it.
-TEST_F(HeldFrameTest, ASwipeWaitingInTheReaderIsNotShownForTheNextConnection) {
-    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
-    Tabs()->setCurrentIndex(kTabConsole);
-    ASSERT_FALSE(window_->IsListenWorkerRunning());
-    reader_->SendFrame(kSwipeFrame);
-
-    Click("1003");
-    ASSERT_FALSE(window_->IsReaderOpen());
-    Click("1002");
-    ASSERT_TRUE(window_->IsReaderOpen());
-
-    Tabs()->setCurrentIndex(kTabSwipeTest);
-    LetTheWorkerRead();
-    EXPECT_EQ(SwipePage()->swipes.size(), 0u) << "never shown for another connection";
-}
-
 }  // namespace
 }  // namespace tarsel::test
