@@ -108,7 +108,7 @@ void SimHidHost::Unplug(const std::string& path) {
     Interface* device = FindLocked(path);
     if (!device || !device->present->load()) return;
     device->present->store(false);
-    device->reader->WakeWaiters();
+    device->reader->LosePower();
     RaiseLocked(DeviceEventKind::Removal, *device);
 }
 

@@ -712,6 +712,12 @@ void VirtualReader::WakeWaiters() {
     changed_.notify_all();
 }
 
+void VirtualReader::LosePower() {
+    std::lock_guard lock(mutex_);
+    inputQueue_.clear();
+    changed_.notify_all();
+}
+
 std::vector<Bytes> VirtualReader::WrittenReports() const {
     std::lock_guard lock(mutex_);
     return writtenReports_;

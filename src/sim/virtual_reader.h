@@ -154,6 +154,9 @@ class VirtualReader {
     WaitOutcome WaitInputReport(Bytes& report, milliseconds timeout, CancelToken* cancel,
                                 const std::function<bool()>& abort);
     void WakeWaiters();
+    // Unplugged: the swipes and numbers the host had not read yet go with the power, as they do
+    // on a real reader; plugged in again, it has nothing to send from its earlier life.
+    void LosePower();
 
     // Every output report received so far, in order (for tests and the control panel).
     std::vector<Bytes> WrittenReports() const;

@@ -224,5 +224,24 @@ TEST_F(HeldFrameTest, ADisconnectDuringTheFailureBoxDropsWhatTheCommandMet) {
     EXPECT_THAT(Log(), HasSubstr(kSkippedSwipe));
 }
 
+// A swipe still waiting in the reader when it is unplugged goes with the power: the reader
+// plugged in again and connected anew never shows it.
+TEST_F(HeldFrameTest, ASwipeWaitingInTheReaderIsGoneOnceItIsUnplugged) {
+    ASSERT_TRUE(window_->OpenReaderPath(kReaderPath));
+    Tabs()->setCurrentIndex(kTabConsole);
+    ASSERT_FALSE(window_->IsListenWorkerRunning());
+    reader_->SendFrame(kSwipeFrame);
+
+    sim_->Unplug(kReaderPath);
+    ASSERT_TRUE(Settled([&] { return !window_->IsReaderOpen(); }));
+    sim_->Plug(kReaderPath);
+    ASSERT_TRUE(Settled([&] { return window_->IsReaderOpen(); }));
+
+    Tabs()->setCurrentIndex(kTabSwipeTest);
+    LetTheWorkerRead();
+    EXPECT_EQ(SwipePage()->swipes.size(), 0u) << "never shown for another connection";
+    EXPECT_NE(window_->StatusLine()->text(), "read magcard successfully!!!");
+}
+
 }  // namespace
 }  // namespace tarsel::test

@@ -168,6 +168,38 @@ TEST_F(SimPanelTest, UnplugAndPlugRaiseEventsAndRefuseMakesCommandsFail) {
     EXPECT_EQ(CMD_GET_DEVICE_ID(handle, &high, &low, 500), RESULT_OK);
 }
 
+// An unplugged reader has no power: what is done at it then is neither sent nor typed, and
+// nothing of it comes once the reader is plugged in again.
+TEST_F(SimPanelTest, AnUnpluggedReaderSendsAndTypesNothing) {
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    QApplication::processEvents();
+    for (const std::uint8_t interfaceByte : {std::uint8_t{0x00}, std::uint8_t{0x01}}) {
+        SetMsrInterface(interfaceByte);
+        SetIButtonMode(interfaceByte);
+        for (const char* button : {SimPanel::kSwipe, SimPanel::kTouch, SimPanel::kRemove}) {
+            Control<QCheckBox>(SimPanel::kPlugged)->setChecked(false);
+            Click(button);
+            EXPECT_EQ(Outcome(), "The reader is unplugged: nothing was sent.") << button;
+            Control<QCheckBox>(SimPanel::kPlugged)->setChecked(true);
+            EXPECT_EQ(reader->PendingInputReports(), 0u) << button;
+            EXPECT_EQ(field.text().toStdString(), "") << button;
+        }
+    }
+}
+
+// A swipe the host had not read when the reader was unplugged went with the power.
+TEST_F(SimPanelTest, UnpluggingForgetsWhatTheHostHadNotRead) {
+    SetHidCustomMode();
+    Click(SimPanel::kSwipe);
+    ASSERT_GT(reader->PendingInputReports(), 0u);
+    Control<QCheckBox>(SimPanel::kPlugged)->setChecked(false);
+    Control<QCheckBox>(SimPanel::kPlugged)->setChecked(true);
+    EXPECT_EQ(reader->PendingInputReports(), 0u);
+}
+
 TEST_F(SimPanelTest, ShowsWhatTheReaderHolds) {
     MsrSettings msr = reader->Msr();
     msr.speedIndex = 7;

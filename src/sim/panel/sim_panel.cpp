@@ -355,7 +355,16 @@ void SimPanel::OnPluggedToggled(bool plugged) {
     }
 }
 
+// An unplugged reader has no power: a swipe or touch sends or types nothing, now or once the
+// reader is back.
+bool SimPanel::SaysUnplugged() {
+    if (plugged_->isChecked()) return false;
+    Report(panel_texts::kNothingWhileUnplugged);
+    return true;
+}
+
 void SimPanel::OnSwipe() {
+    if (SaysUnplugged()) return;
     std::array<Bytes, 3> tracks;
     std::array<std::uint8_t, 3> letters{};
     for (std::size_t t = 0; t < 3; ++t) {
@@ -381,6 +390,7 @@ void SimPanel::OnSwipe() {
 }
 
 void SimPanel::OnTouch() {
+    if (SaysUnplugged()) return;
     const QByteArray hex = QByteArray::fromHex(romId_->text().toLatin1());
     if (hex.size() != 8) {
         Report(panel_texts::kRomIdLength);
@@ -399,6 +409,7 @@ void SimPanel::OnTouch() {
 }
 
 void SimPanel::OnRemove() {
+    if (SaysUnplugged()) return;
     std::string typed;
     if (reader_->RemoveIButton(&typed) != Delivery::Keystrokes) {
         Report(panel_texts::kRemoved, 0, Subject::IButton);

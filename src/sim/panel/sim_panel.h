@@ -67,6 +67,7 @@ private:
     void BuildControls();
     QString Caption(const LocalizedText& text) const;
     void OnPluggedToggled(bool plugged);
+    bool SaysUnplugged();
     void OnSwipe();
     void OnTouch();
     void OnRemove();

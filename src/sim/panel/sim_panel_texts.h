@@ -42,6 +42,8 @@ inline constexpr LocalizedText kHolds = {"读卡器中保存的设置：", "What
 // Outcomes; %1 is a number of characters.
 inline constexpr LocalizedText kPluggedIn = {"已插入。", "Plugged in."};
 inline constexpr LocalizedText kUnplugged = {"已拔出。", "Unplugged."};
+inline constexpr LocalizedText kNothingWhileUnplugged = {
+    "读卡器已拔出：什么也没有发送。", "The reader is unplugged: nothing was sent."};
 inline constexpr LocalizedText kSwipeSent = {"刷卡数据已发送给应用程序。",
                                              "Swipe sent to the application."};
 inline constexpr LocalizedText kSwipeTyped = {"读卡器为键盘模式：已输入 %1 个字符。",
