@@ -38,7 +38,8 @@ constexpr Exchange kForcedApplyExchanges[] = {
 };
 // An apply that finds the reader holding the profile already: the first two only.
 constexpr Exchange kSkippingApplyExchanges[] = {
-    {3, 26}, {3, 58},
+    {3, 26},
+    {3, 58},
 };
 
 std::size_t Reports(std::size_t bytes) {
@@ -96,7 +97,8 @@ void PrintCliFigures() {
     }
     // A run cannot be faster than its exchanges' pauses: a figure below 1 means the benchmark
     // timed something other than what it names.
-    const auto figure = [&](const char* name, std::vector<std::string> args, std::span<const Exchange> exchanges) {
+    const auto figure = [&](const char* name, std::vector<std::string> args,
+                            std::span<const Exchange> exchanges) {
         std::vector<double> ratios;
         for (int run = 0; run < kRuns; ++run) {
             const auto start = std::chrono::steady_clock::now();
@@ -104,7 +106,8 @@ void PrintCliFigures() {
                 std::fprintf(stderr, "%s: tarselctl failed\n", name);
                 return;
             }
-            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+            const std::chrono::duration<double, std::milli> elapsed =
+                std::chrono::steady_clock::now() - start;
             ratios.push_back(elapsed / Minimum(exchanges));
         }
         std::nth_element(ratios.begin(), ratios.begin() + kRuns / 2, ratios.end());
@@ -112,7 +115,8 @@ void PrintCliFigures() {
         std::printf("%s: %.4f\n", name, median);
         if (median < 1.0) std::fprintf(stderr, "%s: below 1, a fault of the benchmark\n", name);
     };
-    figure("cli_apply_over_min", {"--simulate", "apply", "--force", profile}, kForcedApplyExchanges);
+    figure("cli_apply_over_min", {"--simulate", "apply", "--force", profile},
+           kForcedApplyExchanges);
     figure("cli_apply_skip_over_min", {"--simulate", "apply", profile}, kSkippingApplyExchanges);
 }
 

@@ -26,7 +26,8 @@ std::size_t ReportsFor(std::size_t bytes, int reportLength) {
 // The least time the exchange can take: the pause after every output report, the pause before
 // the first read and the pause before every further reply report.
 std::chrono::duration<double, std::milli> MinimumExchange(std::size_t requestBytes,
-                                                          std::size_t replyBytes, int reportLength) {
+                                                          std::size_t replyBytes,
+                                                          int reportLength) {
     const auto writes = ReportsFor(requestBytes, reportLength);
     const auto reads = ReportsFor(replyBytes, reportLength);
     return link::kPauseAfterWrite * static_cast<int>(writes) +
@@ -51,7 +52,8 @@ double MedianExchangeRatio(int reportLength) {
             std::fprintf(stderr, "CMD_GET_VERSION failed with %d-byte reports\n", reportLength);
             return -1;
         }
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start;
         ratios.push_back(elapsed / minimum);
     }
     handle.Close();

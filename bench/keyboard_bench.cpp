@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "widget_application.h"
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
 #include "pages/main_window_pages.h"
+#include "widget_application.h"
 
 namespace tarsel::bench {
 

@@ -21,7 +21,8 @@ constexpr int kManyReaders = 8;
 
 // The median wall time of one status run over `readers` virtual readers, each on a USB port of
 // its own, all holding the profile. nullopt when a run fails.
-std::optional<std::chrono::duration<double, std::milli>> MedianStatusTime(int readers, const std::string& profile) {
+std::optional<std::chrono::duration<double, std::milli>> MedianStatusTime(
+    int readers, const std::string& profile) {
     auto host = std::make_shared<sim::SimHidHost>();
     for (int i = 0; i < readers; ++i) {
         const std::string path = "virtual:reader-" + std::to_string(i + 1);
@@ -35,14 +36,16 @@ std::optional<std::chrono::duration<double, std::milli>> MedianStatusTime(int re
         cli::Environment environment;
         environment.out = &out;
         environment.err = &err;
-        environment.makeHost = [host](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> { return host; };
+        environment.makeHost = [host](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> {
+            return host;
+        };
         const char* argv[] = {"tarselctl", "status", profile.c_str()};
         const auto start = std::chrono::steady_clock::now();
         const int status = cli::RunTarselctl(3, argv, environment);
         times.push_back(std::chrono::steady_clock::now() - start);
         if (status != cli::kExitOk) {
-            std::fprintf(stderr, "tarselctl status over %d readers failed: %s%s", readers, out.str().c_str(),
-                         err.str().c_str());
+            std::fprintf(stderr, "tarselctl status over %d readers failed: %s%s", readers,
+                         out.str().c_str(), err.str().c_str());
             return std::nullopt;
         }
     }

@@ -11,7 +11,6 @@
 #include <random>
 #include <vector>
 
-#include "widget_application.h"
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
 #include "link/hid_device.h"
@@ -19,6 +18,7 @@
 #include "link/link_constants.h"
 #include "pages/main_window_pages.h"
 #include "sim/sim_hid_host.h"
+#include "widget_application.h"
 
 namespace tarsel::bench {
 
@@ -92,7 +92,8 @@ void PrintSwipeDispatchFigures() {
             QTimer wake;
             wake.start(10);
             while (ControlText(reads) != expected && Clock::now() < limit) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+                QCoreApplication::processEvents(QEventLoop::AllEvents |
+                                                QEventLoop::WaitForMoreEvents);
             }
             if (ControlText(reads) != expected) return -1.0;
             return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();

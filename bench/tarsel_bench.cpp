@@ -5,10 +5,10 @@
 #include "cli_bench.h"
 #include "exchange_bench.h"
 #include "keyboard_bench.h"
+#include "link/activity_log.h"
 #include "listen_worker_bench.h"
 #include "status_bench.h"
 #include "swipe_dispatch_bench.h"
-#include "link/activity_log.h"
 
 int main() {
     // Keep the benchmark's traffic log out of the way of real logs.

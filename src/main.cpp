@@ -14,8 +14,8 @@
 #include "pages/main_window_pages.h"
 #include "platform/composite_hid_host.h"
 #include "platform/machine_hid_host.h"
-#include "sim/panel/virtual_reader_window.h"
 #include "readers/reader_models.h"
+#include "sim/panel/virtual_reader_window.h"
 #include "sim/sim_hid_host.h"
 
 namespace {
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
             tarsel::CascadeWhenShown(mainWindow, instance.Number());
             return;
         }
-        panel = tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders,
-                                                     kVirtualReaderPath, instance.Number());
+        panel = tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders, kVirtualReaderPath,
+                                                     instance.Number());
     });
 }

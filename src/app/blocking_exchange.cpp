@@ -1,9 +1,9 @@
 #include "app/blocking_exchange.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QCursor>
 #include <QGuiApplication>
 
 namespace tarsel {

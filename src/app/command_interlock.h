@@ -34,8 +34,9 @@ class CommandInterlock {
 };
 
 // The same protocol around one page operation, which does not run at all when the section is
-// refused. The operation reports its own outcome and returns nothing: a result handed out of here could only be reported after the worker has restarted,
-// and every box belongs to the stopped section.
+// refused. The operation reports its own outcome and returns nothing: a result handed out of here
+// could only be reported after the worker has restarted, and every box belongs to the stopped
+// section.
 template <typename Operation>
 void RunWithWorkerStopped(CTarselDemoDlg& mainWindow, Operation&& operation) {
     static_assert(std::is_void_v<std::invoke_result_t<Operation>>,

@@ -172,8 +172,9 @@ bool CTarselDemoDlg::OpenReaderPath(const std::string& path) {
         const QString failed = Pick(texts::kOpenFailed, uiLanguage_);
         ShowFailure(failed);
         // Another program has the reader: the cable and the permissions are fine, say what is not.
-        const QString boxText =
-            why == OpenError::InUse ? failed + QStringLiteral("\r\n") + Pick(texts::kInUse, uiLanguage_) : failed;
+        const QString boxText = why == OpenError::InUse ? failed + QStringLiteral("\r\n") +
+                                                              Pick(texts::kInUse, uiLanguage_)
+                                                        : failed;
         dialogs_->ShowMessageBox(this, boxText, Pick(texts::kErrorCaption, uiLanguage_),
                                  MessageIcon::Error, MessageButtons::Ok);
         SetTitle(Pick(texts::kTitleOpenFailed, uiLanguage_));

@@ -33,8 +33,9 @@ inline constexpr LocalizedText kAccessDeniedFormat = {
 
 // Added to the open failure when another program (tarselctl, or tarsel-demo started twice) has the
 // reader; tarselctl says the same.
-inline constexpr LocalizedText kInUse = {"读卡器正被另一个程序使用：请先在 tarsel-demo 中断开它",
-                                         "in use by another program: disconnect it in tarsel-demo first"};
+inline constexpr LocalizedText kInUse = {
+    "读卡器正被另一个程序使用：请先在 tarsel-demo 中断开它",
+    "in use by another program: disconnect it in tarsel-demo first"};
 
 inline constexpr LocalizedText kOpenFailed = {"查找对应的读卡器失败!!",
                                               "Connect CardReader failed!!"};

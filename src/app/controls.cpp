@@ -98,9 +98,10 @@ int ApplyCaptions(const QWidget* scope, std::span<const CaptionEntry> table, UiL
                    qPrintable(QStringLiteral("no control %1 in %2")
                                   .arg(QLatin1String(entry.controlId), scope->objectName())));
         const bool set = control != nullptr && SetControlText(control, Pick(entry.text, language));
-        Q_ASSERT_X(set, "ApplyCaptions",
-                   qPrintable(QStringLiteral("control %1 takes no caption")
-                                  .arg(QLatin1String(entry.controlId))));
+        Q_ASSERT_X(
+            set, "ApplyCaptions",
+            qPrintable(
+                QStringLiteral("control %1 takes no caption").arg(QLatin1String(entry.controlId))));
         if (set) ++applied;
     }
     return applied;

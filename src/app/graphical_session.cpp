@@ -4,8 +4,8 @@ namespace tarsel {
 
 bool GraphicalSessionMissing(WindowSystem system, const DisplayFacts& facts) {
     if (system != WindowSystem::XOrWayland) return false;
-    return !(facts.platformOption || facts.displayOption || facts.qpaPlatformSet || facts.displaySet ||
-             facts.waylandDisplaySet);
+    return !(facts.platformOption || facts.displayOption || facts.qpaPlatformSet ||
+             facts.displaySet || facts.waylandDisplaySet);
 }
 
 DisplayFacts GatherDisplayFacts(bool platformOption, bool displayOption) {

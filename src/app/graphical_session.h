@@ -6,11 +6,11 @@ namespace tarsel {
 
 // What tells whether the program has a screen to open its window on.
 struct DisplayFacts {
-    bool platformOption = false;    // -platform given: Qt is told which window system to use
-    bool displayOption = false;     // -display given: the X display to use
-    bool qpaPlatformSet = false;    // QT_QPA_PLATFORM set (offscreen, vnc, … chosen on purpose)
-    bool displaySet = false;        // DISPLAY set
-    bool waylandDisplaySet = false; // WAYLAND_DISPLAY set
+    bool platformOption = false;     // -platform given: Qt is told which window system to use
+    bool displayOption = false;      // -display given: the X display to use
+    bool qpaPlatformSet = false;     // QT_QPA_PLATFORM set (offscreen, vnc, … chosen on purpose)
+    bool displaySet = false;         // DISPLAY set
+    bool waylandDisplaySet = false;  // WAYLAND_DISPLAY set
 };
 
 // Whether the program must stop before any window because no graphical session is there. Only

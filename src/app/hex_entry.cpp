@@ -34,9 +34,8 @@ class HexEntryRule final : public QObject {
     HexEntryRule(QLineEdit* edit, HexEntryRefusal refused)
         : QObject(edit), edit_(edit), before_(edit->text()), refused_(std::move(refused)) {
         connect(edit, &QLineEdit::textEdited, this, &HexEntryRule::OnUserEdit);
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-            before_ = text;
-        });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { before_ = text; });
     }
 
   private:

@@ -173,8 +173,8 @@ void ListenWorker::Loop(std::shared_ptr<Run> run, DeviceHandle handle,
         // and every read fails straight away until the removal notice disconnects it. A pass
         // that dropped a frame found a reader that talks, and the next frame may be close
         // behind (a swipe after a late reply).
-        const bool foundNothing = outcome == DataReadOutcome::ReaderGone ||
-                                  outcome == DataReadOutcome::NothingCame;
+        const bool foundNothing =
+            outcome == DataReadOutcome::ReaderGone || outcome == DataReadOutcome::NothingCame;
         if (foundNothing && std::chrono::steady_clock::now() - passStart < kShortestIdlePass) {
             run->cancel.WaitFor(kFailedPassRest);
         }

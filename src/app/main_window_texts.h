@@ -112,11 +112,13 @@ inline constexpr LocalizedText kProfileReadFailed = {
     "The profile %1 could not be read: %2.\nChoose a profile saved by this program or by "
     "tarselctl."};
 inline constexpr LocalizedText kProfileFieldBad = {
-    "配置文件 %1 未载入，其中的字段有误：%2。\n所有设置均未改变。请在文件中改正该字段，或选择其他配置文件。",
+    "配置文件 %1 "
+    "未载入，其中的字段有误：%2。\n所有设置均未改变。请在文件中改正该字段，或选择其他配置文件。",
     "The profile %1 was not loaded because a field is wrong: %2.\nNo setting has changed. "
     "Correct that field in the file, or choose another profile."};
 inline constexpr LocalizedText kProfileNotShown = {
-    "配置文件 %1 未载入，参数设置页无法显示其中的字段：%2。\n所有设置均未改变。请用 tarselctl apply 发送此配置文件。",
+    "配置文件 %1 未载入，参数设置页无法显示其中的字段：%2。\n所有设置均未改变。请用 tarselctl "
+    "apply 发送此配置文件。",
     "The profile %1 was not loaded because the settings pages cannot show a field: %2.\nNo "
     "setting has changed. Send this profile with tarselctl apply instead."};
 

@@ -83,11 +83,11 @@ void CTarselDemoDlg::SaveProfile() {
     if (!WriteProfileFile(LocalPath(path), profile, &error)) {
         // A field means the blocks themselves cannot be kept; no field, the file could not be
         // written. Either way the file on disk is not the pages' settings, which must be said.
-        const QString text =
-            error.field.empty()
-                ? Pick(texts::kProfileWriteFailed, uiLanguage_)
-                      .arg(QDir::toNativeSeparators(path), ErrorText(error, uiLanguage_))
-                : Pick(texts::kProfileBlocksRefused, uiLanguage_).arg(ErrorText(error, uiLanguage_));
+        const QString text = error.field.empty() ? Pick(texts::kProfileWriteFailed, uiLanguage_)
+                                                       .arg(QDir::toNativeSeparators(path),
+                                                            ErrorText(error, uiLanguage_))
+                                                 : Pick(texts::kProfileBlocksRefused, uiLanguage_)
+                                                       .arg(ErrorText(error, uiLanguage_));
         dialogs_->ShowMessageBox(this, text, Pick(texts::kErrorCaption, uiLanguage_),
                                  MessageIcon::Error, MessageButtons::Ok);
         ShowFailure(Pick(texts::kProfileNotSaved, uiLanguage_));
@@ -121,7 +121,8 @@ void CTarselDemoDlg::LoadProfile() {
     // All or nothing: both blocks are checked before any control changes, so that a profile the
     // pages cannot show leaves them as the user had them.
     if (const auto error = CheckShownOnPages(*load.profile)) {
-        refuse(Pick(texts::kProfileNotShown, uiLanguage_).arg(shownPath, ErrorText(*error, uiLanguage_)));
+        refuse(Pick(texts::kProfileNotShown, uiLanguage_)
+                   .arg(shownPath, ErrorText(*error, uiLanguage_)));
         return;
     }
     for (int tab = 0; tab < kPageCount; ++tab) PageOfTab(tab)->ShowProfileBlock(*load.profile);

@@ -6,7 +6,9 @@
 #include "app/tarsel_demo_dlg.h"
 
 // Resources of a static library are registered by hand (outside any namespace, as Qt needs).
-static void RegisterAppResources() { Q_INIT_RESOURCE(app_resources); }
+static void RegisterAppResources() {
+    Q_INIT_RESOURCE(app_resources);
+}
 
 namespace tarsel {
 
@@ -18,10 +20,13 @@ CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv
     setWindowIcon(QIcon(QStringLiteral(":/tarsel-demo/icon.png")));
 }
 
-QString CTarselDemoApp::Name() { return QStringLiteral("tarsel-demo"); }
+QString CTarselDemoApp::Name() {
+    return QStringLiteral("tarsel-demo");
+}
 
 QString CTarselDemoApp::Version() {
-    return QStringLiteral(TARSEL_VERSION " (") + QLatin1String(main_window_texts::kVersionText) + u')';
+    return QStringLiteral(TARSEL_VERSION " (") + QLatin1String(main_window_texts::kVersionText) +
+           u')';
 }
 
 int CTarselDemoApp::Run(const PageFactory& makePages,

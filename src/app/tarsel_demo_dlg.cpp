@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -378,8 +378,8 @@ void CTarselDemoDlg::HoldDataFrame(std::span<const std::uint8_t> frame) {
         link::LogSkippedFrame(frame);
         return;
     }
-    heldFrames_.push_back({std::vector<std::uint8_t>(frame.begin(), frame.end()), std::move(report),
-                           connection_});
+    heldFrames_.push_back(
+        {std::vector<std::uint8_t>(frame.begin(), frame.end()), std::move(report), connection_});
 }
 
 void CTarselDemoDlg::DropHeldFrames() {

@@ -12,11 +12,11 @@
 #include "app/connection.h"
 #include "app/dialogs.h"
 #include "app/listen_worker.h"
-#include "link/data_frame_sink.h"
 #include "app/page.h"
 #include "app/ui_language.h"
-#include "platform/hid_host.h"
+#include "link/data_frame_sink.h"
 #include "link/result.h"
+#include "platform/hid_host.h"
 
 class QCloseEvent;
 class QKeyEvent;

@@ -58,8 +58,9 @@ class ExposeWatch : public QObject {
 }  // namespace
 
 QPoint CascadedTopLeft(const QRect& available, const QRect& frame, int instance) {
-    return {CascadedStart(frame.left(), frame.width(), available.left(), available.width(), instance),
-            CascadedStart(frame.top(), frame.height(), available.top(), available.height(), instance)};
+    return {
+        CascadedStart(frame.left(), frame.width(), available.left(), available.width(), instance),
+        CascadedStart(frame.top(), frame.height(), available.top(), available.height(), instance)};
 }
 
 InstanceNumber::InstanceNumber(const QString& directory) {
@@ -100,8 +101,8 @@ void CascadeWhenShown(QWidget& window, int instance) {
     AfterFirstExpose(window, [target = QPointer<QWidget>(&window), instance] {
         if (target.isNull() || target->screen() == nullptr) return;
         // move() places a window by its frame's corner.
-        target->move(CascadedTopLeft(target->screen()->availableGeometry(),
-                                     target->frameGeometry(), instance));
+        target->move(CascadedTopLeft(target->screen()->availableGeometry(), target->frameGeometry(),
+                                     instance));
     });
 }
 

@@ -59,8 +59,9 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
     if (!session.device.empty()) {
         const Selection selection = SelectReader(*session.host, session.device);
         if (!selection.reader) {
-            status = selection.usageError ? session.Usage(selection.error)
-                                          : session.Fail(session.device, selection.error, selection.cause);
+            status = selection.usageError
+                         ? session.Usage(selection.error)
+                         : session.Fail(session.device, selection.error, selection.cause);
             return std::nullopt;
         }
         path = selection.reader->path;
@@ -72,7 +73,8 @@ std::optional<OpenedReader> OpenTheReader(const Session& session, int& status) {
         }
         if (readers.size() > 1) {
             std::string paths;
-            for (const PresentReader& reader : readers) paths += (paths.empty() ? "" : ", ") + reader.path;
+            for (const PresentReader& reader : readers)
+                paths += (paths.empty() ? "" : ", ") + reader.path;
             status = session.Usage(std::to_string(readers.size()) + " readers present (" + paths +
                                    "); pick one with --device PATH");
             return std::nullopt;
@@ -172,10 +174,11 @@ std::string IsoTime(std::chrono::system_clock::time_point when) {
     const year_month_day date{day};
     const hh_mm_ss time{floor<milliseconds>(when - day)};
     char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
     return text;
 }
 
@@ -197,7 +200,10 @@ OrderedJson SwipeJson(const std::string& time, const std::string& path, const Sw
     OrderedJson line = LineHead(time, "swipe", path);
     OrderedJson decode = OrderedJson::array();
     constexpr std::array<std::pair<std::uint8_t, const char*>, 5> kModes = {{
-        {DECODE_ISO, "iso"}, {DECODE_AAMVA, "aamva"}, {DECODE_CADMV, "cadmv"}, {DECODE_RAW, "raw"},
+        {DECODE_ISO, "iso"},
+        {DECODE_AAMVA, "aamva"},
+        {DECODE_CADMV, "cadmv"},
+        {DECODE_RAW, "raw"},
         {DECODE_JIS2, "jis2"},
     }};
     for (const auto& [bit, name] : kModes) {
@@ -215,8 +221,10 @@ OrderedJson SwipeJson(const std::string& time, const std::string& path, const Sw
     return line;
 }
 
-OrderedJson IButtonJson(const std::string& time, const std::string& path, const IButtonReport& report) {
-    OrderedJson line = LineHead(time, report.IsRemovalNotice() ? "ibutton-removed" : "ibutton", path);
+OrderedJson IButtonJson(const std::string& time, const std::string& path,
+                        const IButtonReport& report) {
+    OrderedJson line =
+        LineHead(time, report.IsRemovalNotice() ? "ibutton-removed" : "ibutton", path);
     if (report.IsRemovalNotice()) return line;
     return DataJson(std::move(line), std::span(report.data.data(), report.count));
 }
@@ -232,12 +240,18 @@ bool StillPresent(HidHost& host, const std::string& path) {
 
 const char* BlockStateWord(BlockState state) {
     switch (state) {
-        case BlockState::NotSent: return "not-sent";
-        case BlockState::Verified: return "verified";
-        case BlockState::Differs: return "differs";
-        case BlockState::NotTaken: return "not-taken";
-        case BlockState::TakenUnverified: return "taken-unverified";
-        case BlockState::Unknown: return "unknown";
+        case BlockState::NotSent:
+            return "not-sent";
+        case BlockState::Verified:
+            return "verified";
+        case BlockState::Differs:
+            return "differs";
+        case BlockState::NotTaken:
+            return "not-taken";
+        case BlockState::TakenUnverified:
+            return "taken-unverified";
+        case BlockState::Unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -254,8 +268,8 @@ std::string BlockText(const char* name, const BlockOutcome& block, bool interrup
         case BlockState::Differs: {
             text += "verification failed:";
             for (const BlockDifference& d : block.differences) {
-                text += (&d == &block.differences.front() ? " " : ", ") + d.field + " is " + d.actualValue +
-                        " on the reader, " + d.expectedValue + " in the profile";
+                text += (&d == &block.differences.front() ? " " : ", ") + d.field + " is " +
+                        d.actualValue + " on the reader, " + d.expectedValue + " in the profile";
             }
             return text;
         }
@@ -263,16 +277,20 @@ std::string BlockText(const char* name, const BlockOutcome& block, bool interrup
             return text + "not taken (refused, or no answer); the reader keeps others";
         case BlockState::TakenUnverified:
             return text + "taken, not verified" +
-                   (interrupted || block.readCause.empty() ? "" : " (the read-back failed: " + block.readCause + ")");
+                   (interrupted || block.readCause.empty()
+                        ? ""
+                        : " (the read-back failed: " + block.readCause + ")");
         case BlockState::Unknown:
             return text + "in an unknown state: not confirmed (refused, or no answer), and " +
-                   (block.readCause.empty() ? std::string("not read back") : "the read-back failed: " + block.readCause);
+                   (block.readCause.empty() ? std::string("not read back")
+                                            : "the read-back failed: " + block.readCause);
     }
     return text;
 }
 
 // One block's fate from the reply to its apply and what the read-back found.
-BlockOutcome Judge(bool sent, bool replied, const std::optional<std::vector<BlockDifference>>& readBack,
+BlockOutcome Judge(bool sent, bool replied,
+                   const std::optional<std::vector<BlockDifference>>& readBack,
                    const std::string& readCause) {
     BlockOutcome outcome;
     if (!sent) return outcome;
@@ -308,12 +326,16 @@ Cause ApplyCause(const ApplyOutcome& outcome) {
     if (!outcome.failure.empty()) return outcome.failureCause;
     const auto blockCause = [](BlockState state) {
         switch (state) {
-            case BlockState::NotTaken: return Cause::Refused;
-            case BlockState::Unknown: return Cause::NoAnswer;
+            case BlockState::NotTaken:
+                return Cause::Refused;
+            case BlockState::Unknown:
+                return Cause::NoAnswer;
             case BlockState::Differs:
-            case BlockState::TakenUnverified: return Cause::NotVerified;
+            case BlockState::TakenUnverified:
+                return Cause::NotVerified;
             case BlockState::NotSent:
-            case BlockState::Verified: break;
+            case BlockState::Verified:
+                break;
         }
         return Cause::NotVerified;
     };
@@ -324,15 +346,19 @@ Cause ApplyCause(const ApplyOutcome& outcome) {
 OrderedJson ApplyJson(const std::string& path, const ApplyOutcome& outcome) {
     OrderedJson line = OrderedJson::object();
     line["reader"] = path;
-    line["outcome"] = outcome.interrupted ? "interrupted" : outcome.Verified() ? "verified" : "failed";
+    line["outcome"] = outcome.interrupted  ? "interrupted"
+                      : outcome.Verified() ? "verified"
+                                           : "failed";
     line["msr"] = BlockStateWord(outcome.msr.state);
     line["ibutton"] = BlockStateWord(outcome.ibutton.state);
     std::vector<BlockDifference> differences = outcome.msr.differences;
-    differences.insert(differences.end(), outcome.ibutton.differences.begin(), outcome.ibutton.differences.end());
+    differences.insert(differences.end(), outcome.ibutton.differences.begin(),
+                       outcome.ibutton.differences.end());
     if (!differences.empty()) line["differences"] = DifferencesJson(differences);
     if (!outcome.Verified()) {
         line["cause"] = CauseWord(ApplyCause(outcome));
-        const std::string error = outcome.failure.empty() ? ApplyOutcomeText(outcome) : outcome.failure;
+        const std::string error =
+            outcome.failure.empty() ? ApplyOutcomeText(outcome) : outcome.failure;
         line["error"] = error;
     }
     return line;
@@ -340,7 +366,7 @@ OrderedJson ApplyJson(const std::string& path, const ApplyOutcome& outcome) {
 
 // The one outcome line (or JSON object) of a reader; returns the reader's exit status.
 int ReportApply(const Session& session, const std::string& path, const ApplyOutcome& outcome) {
-    const int status = outcome.interrupted ? session.InterruptedStatus()
+    const int status = outcome.interrupted  ? session.InterruptedStatus()
                        : outcome.Verified() ? kExitOk
                                             : kExitFailure;
     if (session.json) {
@@ -370,18 +396,24 @@ enum class RestoreState { NotSent, Restored, Failed };
 
 const char* RestoreWord(RestoreState state) {
     switch (state) {
-        case RestoreState::NotSent: return "not-sent";
-        case RestoreState::Restored: return "restored";
-        case RestoreState::Failed: return "failed";
+        case RestoreState::NotSent:
+            return "not-sent";
+        case RestoreState::Restored:
+            return "restored";
+        case RestoreState::Failed:
+            return "failed";
     }
     return "failed";
 }
 
 std::string RestoreText(const char* name, RestoreState state) {
     switch (state) {
-        case RestoreState::NotSent: return std::string(name) + " settings not sent";
-        case RestoreState::Restored: return std::string(name) + " factory settings restored";
-        case RestoreState::Failed: return std::string(name) + " factory settings not restored (refused, or no answer)";
+        case RestoreState::NotSent:
+            return std::string(name) + " settings not sent";
+        case RestoreState::Restored:
+            return std::string(name) + " factory settings restored";
+        case RestoreState::Failed:
+            return std::string(name) + " factory settings not restored (refused, or no answer)";
     }
     return name;
 }
@@ -448,9 +480,10 @@ std::optional<IButtonParamBlock> ReadIButtonBlock(const DeviceHandle& handle, st
     IButtonTextBuffer prefix{};
     IButtonTextBuffer suffix{};
     int length = 0;
-    if (CMD_IBTN_READ_PARAMS(handle, &ib.ibtnModeByte, &ib.ibtnEnableByte, &ib.endChar, &ib.reserved,
-                             &ib.filterStart, &ib.filterEnd, &ib.withdrawLength, &withdraw,
-                             &ib.prefixLength, &ib.suffixLength, &prefix, &suffix, &length) != RESULT_OK) {
+    if (CMD_IBTN_READ_PARAMS(handle, &ib.ibtnModeByte, &ib.ibtnEnableByte, &ib.endChar,
+                             &ib.reserved, &ib.filterStart, &ib.filterEnd, &ib.withdrawLength,
+                             &withdraw, &ib.prefixLength, &ib.suffixLength, &prefix, &suffix,
+                             &length) != RESULT_OK) {
         cause = "reading the iButton settings failed (no answer, or refused)";
         return std::nullopt;
     }
@@ -465,7 +498,8 @@ std::optional<IButtonParamBlock> ReadIButtonBlock(const DeviceHandle& handle, st
     return ib;
 }
 
-std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause, const CancelToken* interrupt) {
+std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause,
+                                  const CancelToken* interrupt) {
     Profile profile;
     const std::optional<MsrParamBlock> msr = ReadMsrBlock(handle, cause);
     if (!msr) return std::nullopt;
@@ -481,7 +515,8 @@ std::optional<Profile> ReadBlocks(const DeviceHandle& handle, std::string& cause
 }
 
 bool ApplyOutcome::Verified() const {
-    return failure.empty() && msr.state == BlockState::Verified && ibutton.state == BlockState::Verified;
+    return failure.empty() && msr.state == BlockState::Verified &&
+           ibutton.state == BlockState::Verified;
 }
 
 bool ApplyOutcome::NothingSent() const {
@@ -494,7 +529,8 @@ Profile AsSent(const Profile& profile, const Profile& held, bool setDeviceId) {
     return wanted;
 }
 
-ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted, const CancelToken* interrupt) {
+ApplyOutcome SendAndVerify(const DeviceHandle& handle, const Profile& wanted,
+                           const CancelToken* interrupt) {
     ApplyOutcome outcome;
     // Looked at between exchanges only: an exchange once begun is finished, so the reader never
     // keeps half a frame.
@@ -577,7 +613,8 @@ int ListReaderNames(const Session& session) {
         if (!reader.location.port.empty()) session.out << reader.location.port << '\n';
         if (!reader.location.serial.empty()) session.out << reader.location.serial << '\n';
     }
-    if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
+    if (!OutputWritten(session.out))
+        return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
     return kExitOk;
 }
 
@@ -602,11 +639,13 @@ int ReadProfile(const Session& session, const std::string& outputPath) {
     }
     if (outputPath.empty() || outputPath == kStandardStream) {
         session.out << *document.text;
-        if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
+        if (!OutputWritten(session.out))
+            return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
         return kExitOk;
     }
     ProfileError error;
-    if (!WriteProfileFile(outputPath, *profile, &error)) return session.Fail(outputPath, error.Text(), Cause::OutputFailed);
+    if (!WriteProfileFile(outputPath, *profile, &error))
+        return session.Fail(outputPath, error.Text(), Cause::OutputFailed);
     return kExitOk;
 }
 
@@ -615,8 +654,8 @@ namespace {
 // One reader's apply and its outcome. The reader's settings are read first: they give the device
 // ID it keeps, and tell whether it holds the profile already (then nothing is sent unless
 // --force) and what a dry run would change.
-int ApplyTo(const Session& session, const std::string& path, const DeviceHandle& handle, const Profile& profile,
-            const ApplyOptions& options) {
+int ApplyTo(const Session& session, const std::string& path, const DeviceHandle& handle,
+            const Profile& profile, const ApplyOptions& options) {
     ApplyOutcome outcome;
     std::string cause;
     const std::optional<Profile> held =
@@ -626,13 +665,15 @@ int ApplyTo(const Session& session, const std::string& path, const DeviceHandle&
         return ReportApply(session, path, outcome);
     }
     if (!held) {
-        outcome.failure = options.dryRun ? "cannot tell what would change: " + cause
-                                         : "nothing was sent, since its settings could not be read first: " + cause;
+        outcome.failure =
+            options.dryRun
+                ? "cannot tell what would change: " + cause
+                : "nothing was sent, since its settings could not be read first: " + cause;
         return ReportApply(session, path, outcome);
     }
     const Profile wanted = AsSent(profile, *held, options.setDeviceId);
-    if (const std::optional<int> stop =
-            CompareBeforeApply(session, path, *held, wanted, CompareFirst{options.force, options.dryRun})) {
+    if (const std::optional<int> stop = CompareBeforeApply(
+            session, path, *held, wanted, CompareFirst{options.force, options.dryRun})) {
         return *stop;
     }
     return ReportApply(session, path, SendAndVerify(handle, wanted, session.interrupt));
@@ -640,8 +681,10 @@ int ApplyTo(const Session& session, const std::string& path, const DeviceHandle&
 
 }  // namespace
 
-int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options) {
-    if (options.allReaders && !session.device.empty()) return session.Usage("--all and --device exclude each other");
+int ApplyProfile(const Session& session, const std::string& profilePath,
+                 const ApplyOptions& options) {
+    if (options.allReaders && !session.device.empty())
+        return session.Usage("--all and --device exclude each other");
     const ProfileLoad load = LoadProfile(session, profilePath);
     if (session.Interrupted()) {
         session.Fail("", "interrupted; nothing was sent", Cause::Interrupted);
@@ -662,8 +705,9 @@ int ApplyProfile(const Session& session, const std::string& profilePath, const A
     if (readers.empty()) return session.Fail("", kNoReaderText, Cause::NoReader);
     // A device ID tells readers apart; one ID on a whole batch would undo that.
     if (options.setDeviceId && readers.size() > 1) {
-        return session.Usage("--set-device-id with --all would give all " + std::to_string(readers.size()) +
-                             " readers the device ID " + DeviceIdText(load.profile->msr.deviceId) +
+        return session.Usage("--set-device-id with --all would give all " +
+                             std::to_string(readers.size()) + " readers the device ID " +
+                             DeviceIdText(load.profile->msr.deviceId) +
                              "; set it one reader at a time with --device");
     }
     int status = kExitOk;
@@ -700,7 +744,8 @@ int RestoreDefaults(const Session& session) {
     RestoreState ibutton = RestoreState::NotSent;
     // Both blocks are tried, each between exchanges of its own: an interrupt stops before the next.
     if (!session.Interrupted()) {
-        msr = CMD_RESTORE_DEFAULTS(reader->handle) == RESULT_OK ? RestoreState::Restored : RestoreState::Failed;
+        msr = CMD_RESTORE_DEFAULTS(reader->handle) == RESULT_OK ? RestoreState::Restored
+                                                                : RestoreState::Failed;
     }
     if (!session.Interrupted()) {
         ibutton = CMD_IBTN_RESTORE_DEFAULTS(reader->handle) == RESULT_OK ? RestoreState::Restored
@@ -737,9 +782,10 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
     for (const std::string& argument : hexArguments) {
         const HexInput input = SplitHexInput(argument);
         if (input.Refused()) {
-            return session.Usage("\"" + argument.substr(input.refusedOffset, input.refusedLength) +
-                                 "\" is not a byte: give each byte as one or two hexadecimal digits, "
-                                 "bytes apart, such as 00 01 30");
+            return session.Usage(
+                "\"" + argument.substr(input.refusedOffset, input.refusedLength) +
+                "\" is not a byte: give each byte as one or two hexadecimal digits, "
+                "bytes apart, such as 00 01 30");
         }
         request.insert(request.end(), input.bytes.begin(), input.bytes.end());
     }
@@ -767,7 +813,8 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
     int replyLength = 0;
     const Result received = HidRawReceive(reader->handle, reply, replyLength);
     reader->handle.Close();
-    if (received != RESULT_OK) return session.Fail(reader->path, "the reply could not be read", Cause::NoAnswer);
+    if (received != RESULT_OK)
+        return session.Fail(reader->path, "the reply could not be read", Cause::NoAnswer);
     // Pairs apart, as they are typed; an empty line when nothing came.
     const std::size_t length = static_cast<std::size_t>(replyLength);
     const std::string digits = HexDigits(std::span(reply.data(), length));
@@ -775,7 +822,8 @@ int SendRaw(const Session& session, const std::vector<std::string>& hexArguments
         session.out << (i == 0 ? "" : " ") << digits.substr(i, 2);
     }
     session.out << '\n';
-    if (!OutputWritten(session.out)) return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
+    if (!OutputWritten(session.out))
+        return session.Fail(kStandardOutputName, kOutputFailedText, Cause::OutputFailed);
     // Silence is an answer here, not a failure, but it must not pass unnoticed.
     if (length == 0) {
         session.Note(reader->path, "no reply; the reader stayed silent");
@@ -802,7 +850,8 @@ int Listen(const Session& session) {
         if (const auto* swipe = std::get_if<SwipeReport>(&report)) {
             session.out << SwipeJson(time, reader->path, *swipe).dump() << '\n';
         } else {
-            session.out << IButtonJson(time, reader->path, std::get<IButtonReport>(report)).dump() << '\n';
+            session.out << IButtonJson(time, reader->path, std::get<IButtonReport>(report)).dump()
+                        << '\n';
         }
         return OutputWritten(session.out);
     };
@@ -826,10 +875,13 @@ int Listen(const Session& session) {
     }
     if (held) {
         if ((held->msr.interfaceByte & INTERFACE_MODE_MASK) == INTERFACE_HID_KEYBOARD) {
-            session.Note(reader->path, "the MSR side is in keyboard mode; swipes are typed, not reported here");
+            session.Note(reader->path,
+                         "the MSR side is in keyboard mode; swipes are typed, not reported here");
         }
         if ((held->ibutton.ibtnModeByte & IBTN_MODE_HID_CUSTOM) == 0) {
-            session.Note(reader->path, "the iButton side is in keyboard mode; numbers are typed, not reported here");
+            session.Note(
+                reader->path,
+                "the iButton side is in keyboard mode; numbers are typed, not reported here");
         }
     }
     for (const DataReport& report : metByTheReads) {
@@ -860,7 +912,8 @@ int Listen(const Session& session) {
         // A dropped frame means a reader that talks: read on at once. Nothing found at once
         // means reads fail straight away: the reader may have gone.
         if (read.outcome == DataReadOutcome::Dropped) continue;
-        if (std::chrono::steady_clock::now() - passStart < kShortestIdlePass && !stop->IsCancelled()) {
+        if (std::chrono::steady_clock::now() - passStart < kShortestIdlePass &&
+            !stop->IsCancelled()) {
             if (!StillPresent(*session.host, reader->path)) {
                 return session.Fail(reader->path, "the reader went away", Cause::Unplugged);
             }

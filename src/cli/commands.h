@@ -78,7 +78,8 @@ struct ApplyOptions {
     bool force = false;   // send even to a reader that holds the profile already
     bool dryRun = false;  // say what would change and send nothing
 };
-int ApplyProfile(const Session& session, const std::string& profilePath, const ApplyOptions& options);
+int ApplyProfile(const Session& session, const std::string& profilePath,
+                 const ApplyOptions& options);
 int RestoreDefaults(const Session& session);
 int SendRaw(const Session& session, const std::vector<std::string>& hexArguments);
 int Listen(const Session& session);

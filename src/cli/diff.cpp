@@ -44,9 +44,12 @@ ProfileLoad LoadProfile(const Session& session, const std::string& path) {
     // ends the wait at once (the caller looks at the token).
     std::string text;
     switch (ReadInterruptibly(*session.in, kProfileFileMaxBytes + 1, *session.interrupt, text)) {
-        case InputEnd::Interrupted: return {std::nullopt, ProfileError{"", "interrupted while reading"}};
-        case InputEnd::Failed: return {std::nullopt, ProfileError{"", "cannot be read"}};
-        case InputEnd::Complete: break;
+        case InputEnd::Interrupted:
+            return {std::nullopt, ProfileError{"", "interrupted while reading"}};
+        case InputEnd::Failed:
+            return {std::nullopt, ProfileError{"", "cannot be read"}};
+        case InputEnd::Complete:
+            break;
     }
     if (text.size() > kProfileFileMaxBytes) {
         return {std::nullopt,
@@ -98,8 +101,8 @@ int CompareWithReader(const Session& session, const std::string& profilePath) {
     reader->handle.Close();
     if (session.Interrupted()) {
         if (session.json) {
-            WriteDiffJson(session, reader->path, "interrupted", {}, "interrupted; nothing was compared",
-                          Cause::Interrupted);
+            WriteDiffJson(session, reader->path, "interrupted", {},
+                          "interrupted; nothing was compared", Cause::Interrupted);
         } else {
             session.Fail(reader->path, "interrupted; nothing was compared", Cause::Interrupted);
         }
@@ -112,8 +115,8 @@ int CompareWithReader(const Session& session, const std::string& profilePath) {
     }
     const std::vector<BlockDifference> differences = CompareBlocks(*load.profile, *held);
     if (session.json) {
-        WriteDiffJson(session, reader->path, differences.empty() ? "same" : "different", differences, "",
-                      std::nullopt);
+        WriteDiffJson(session, reader->path, differences.empty() ? "same" : "different",
+                      differences, "", std::nullopt);
     } else {
         WriteDifferences(session, differences);
     }

@@ -38,7 +38,8 @@ void ReadAll(std::istream& in, std::size_t limit, const std::shared_ptr<Reading>
 
 }  // namespace
 
-InputEnd ReadInterruptibly(std::istream& in, std::size_t limit, CancelToken& stop, std::string& text) {
+InputEnd ReadInterruptibly(std::istream& in, std::size_t limit, CancelToken& stop,
+                           std::string& text) {
     if (stop.IsCancelled()) return InputEnd::Interrupted;
     auto reading = std::make_shared<Reading>();
     std::thread reader(ReadAll, std::ref(in), limit, reading);

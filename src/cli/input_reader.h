@@ -18,6 +18,7 @@ enum class InputEnd {
 // read waits (a pipe that stays silent, a terminal nobody types at): the reading is done by a
 // thread of its own, which an interrupt leaves behind, blocked, to end with the process. So an
 // interrupted in must outlive the program's run (standard input does).
-InputEnd ReadInterruptibly(std::istream& in, std::size_t limit, CancelToken& stop, std::string& text);
+InputEnd ReadInterruptibly(std::istream& in, std::size_t limit, CancelToken& stop,
+                           std::string& text);
 
 }  // namespace tarsel::cli

@@ -42,7 +42,8 @@ void InterruptWatch::Watch(InterruptWatch* self) {
         // The first request decides the exit status; a second one changes nothing, so pressing
         // Ctrl-C again never cuts a frame either.
         int none = 0;
-        self->exitStatus_.compare_exchange_strong(none, signal == SIGINT ? kExitInterrupted : kExitTerminated);
+        self->exitStatus_.compare_exchange_strong(
+            none, signal == SIGINT ? kExitInterrupted : kExitTerminated);
         self->token_.Cancel();
     }
 }

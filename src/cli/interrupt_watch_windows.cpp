@@ -28,7 +28,7 @@ HANDLE finished = nullptr;
 
 // The console handler, a friend of InterruptWatch; it reaches the watch through current.
 class InterruptWatchAccess {
-public:
+  public:
     static BOOL WINAPI Handle(DWORD event) {
         int status = 0;
         switch (event) {

@@ -74,7 +74,8 @@ bool KeepVirtualReader(const tarsel::sim::VirtualReader& reader, const std::stri
     tarsel::ProfileError error;
     if (tarsel::WriteProfileFile(path, profile, &error)) return true;
     std::cerr << "tarselctl: "
-              << tarsel::cli::OneLineText(path + ": the virtual reader's settings cannot be kept: " + error.Text())
+              << tarsel::cli::OneLineText(
+                     path + ": the virtual reader's settings cannot be kept: " + error.Text())
               << '\n';
     return false;
 }
@@ -110,10 +111,12 @@ int main(int argc, char** argv) {
     // output cannot be written for (a closed pipe) still keeps what the reader holds.
     std::ostringstream heldOutput;
     std::streambuf* const standardOutput = std::cout.rdbuf();
-    environment.makeHost = [&](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
+    environment.makeHost =
+        [&](const tarsel::cli::SimulateOptions* simulate) -> std::shared_ptr<tarsel::HidHost> {
         if (!simulate) return tarsel::MakeMachineHidHost();
         auto host = std::make_shared<tarsel::sim::SimHidHost>();
-        auto reader = host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
+        auto reader =
+            host->AddInterface(kVirtualReaderPath, kVirtualReaderVendorId, kVirtualReaderProductId);
         if (simulate->refusing) reader->SetReplyStatus(kRefusal);
         if (!simulate->stateFile.empty()) {
             const std::string path = StateFilePath(simulate->stateFile);
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
             // reader kept with --simulate-state keeps its own modes: it is the reader it was.
             if (!keptReader) {
                 tarsel::sim::MsrSettings msr = reader->Msr();
-                msr.interfaceByte = static_cast<std::uint8_t>((msr.interfaceByte & ~0x03) | kMsrHidCustom);
+                msr.interfaceByte =
+                    static_cast<std::uint8_t>((msr.interfaceByte & ~0x03) | kMsrHidCustom);
                 reader->SetMsr(msr);
                 tarsel::sim::IButtonSettings ibutton = reader->IButton();
                 ibutton.modeByte |= kIButtonHidCustom;

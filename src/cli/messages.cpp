@@ -7,32 +7,52 @@ namespace tarsel::cli {
 
 const char* CauseWord(Cause cause) {
     switch (cause) {
-        case Cause::Usage: return "usage";
-        case Cause::BadProfile: return "bad-profile";
-        case Cause::NoReader: return "no-reader";
-        case Cause::SeveralReaders: return "several-readers";
-        case Cause::NoSuchReader: return "no-such-reader";
-        case Cause::SharedSerial: return "shared-serial";
-        case Cause::NotAReader: return "not-a-reader";
-        case Cause::InUse: return "in-use";
-        case Cause::PermissionDenied: return "permission-denied";
-        case Cause::Unplugged: return "unplugged";
-        case Cause::CannotOpen: return "cannot-open";
-        case Cause::NoAnswer: return "no-answer";
-        case Cause::Refused: return "refused";
-        case Cause::NotVerified: return "not-verified";
-        case Cause::Interrupted: return "interrupted";
-        case Cause::OutputFailed: return "output-failed";
+        case Cause::Usage:
+            return "usage";
+        case Cause::BadProfile:
+            return "bad-profile";
+        case Cause::NoReader:
+            return "no-reader";
+        case Cause::SeveralReaders:
+            return "several-readers";
+        case Cause::NoSuchReader:
+            return "no-such-reader";
+        case Cause::SharedSerial:
+            return "shared-serial";
+        case Cause::NotAReader:
+            return "not-a-reader";
+        case Cause::InUse:
+            return "in-use";
+        case Cause::PermissionDenied:
+            return "permission-denied";
+        case Cause::Unplugged:
+            return "unplugged";
+        case Cause::CannotOpen:
+            return "cannot-open";
+        case Cause::NoAnswer:
+            return "no-answer";
+        case Cause::Refused:
+            return "refused";
+        case Cause::NotVerified:
+            return "not-verified";
+        case Cause::Interrupted:
+            return "interrupted";
+        case Cause::OutputFailed:
+            return "output-failed";
     }
     return "failed";
 }
 
 Cause OpenErrorCause(OpenError error) {
     switch (error) {
-        case OpenError::AccessDenied: return Cause::PermissionDenied;
-        case OpenError::NotFound: return Cause::Unplugged;
-        case OpenError::HeldBySystem: return Cause::NotAReader;
-        case OpenError::InUse: return Cause::InUse;
+        case OpenError::AccessDenied:
+            return Cause::PermissionDenied;
+        case OpenError::NotFound:
+            return Cause::Unplugged;
+        case OpenError::HeldBySystem:
+            return Cause::NotAReader;
+        case OpenError::InUse:
+            return Cause::InUse;
         case OpenError::None:
         case OpenError::Other:
             break;
@@ -72,7 +92,8 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t at, std::uint32_t& c
         if ((byte(i) & 0xC0) != 0x80) return 0;
         codePoint = (codePoint << 6) | (byte(i) & 0x3F);
     }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
     return length;
 }
 
@@ -86,7 +107,8 @@ std::string OneLineText(std::string_view text) {
         std::uint32_t codePoint = 0;
         const std::size_t length = Utf8Sequence(text, at, codePoint);
         if (length == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
+            std::snprintf(escape, sizeof escape, "\\x%02X",
+                          static_cast<unsigned>(static_cast<std::uint8_t>(text[at])));
             line += escape;
             ++at;
             continue;

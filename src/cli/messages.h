@@ -12,22 +12,22 @@ namespace tarsel::cli {
 // Why a run, or one reader's part of it, did not succeed. The words are part of the JSON output
 // and documented with it: a script may rely on them.
 enum class Cause {
-    Usage,            // the command line is at fault
-    BadProfile,       // the profile cannot be read or is not a valid profile
-    NoReader,         // no reader present
-    SeveralReaders,   // several present and none picked with --device
-    NoSuchReader,     // --device names nothing present
-    SharedSerial,     // --device names a serial several readers carry
-    NotAReader,       // --device names a HID device of another kind, or a keyboard interface
-    InUse,            // another program holds the reader
-    PermissionDenied, // the user may not open it
-    Unplugged,        // gone between being found and being opened
-    CannotOpen,       // any other failure to open it
-    NoAnswer,         // the reader did not answer, or refused, or answered short
-    Refused,          // the reader did not take what was sent
-    NotVerified,      // taken, but the read-back differs or could not be made
-    Interrupted,      // Ctrl-C or SIGTERM
-    OutputFailed,     // standard output or the output file cannot be written
+    Usage,             // the command line is at fault
+    BadProfile,        // the profile cannot be read or is not a valid profile
+    NoReader,          // no reader present
+    SeveralReaders,    // several present and none picked with --device
+    NoSuchReader,      // --device names nothing present
+    SharedSerial,      // --device names a serial several readers carry
+    NotAReader,        // --device names a HID device of another kind, or a keyboard interface
+    InUse,             // another program holds the reader
+    PermissionDenied,  // the user may not open it
+    Unplugged,         // gone between being found and being opened
+    CannotOpen,        // any other failure to open it
+    NoAnswer,          // the reader did not answer, or refused, or answered short
+    Refused,           // the reader did not take what was sent
+    NotVerified,       // taken, but the read-back differs or could not be made
+    Interrupted,       // Ctrl-C or SIGTERM
+    OutputFailed,      // standard output or the output file cannot be written
 };
 
 // "in-use", "no-reader", …

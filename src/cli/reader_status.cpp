@@ -6,8 +6,8 @@
 
 #include "cli/diff.h"
 #include "cli/reader_line.h"
-#include "cli/tarselctl.h"
 #include "cli/readers.h"
+#include "cli/tarselctl.h"
 #include "link/hid_device.h"
 
 namespace tarsel::cli {
@@ -67,11 +67,16 @@ ReaderStanding Examine(HidHost& host, const PresentReader& reader, const Profile
 
 const char* StandingWord(Standing standing) {
     switch (standing) {
-        case Standing::Holds: return "holds";
-        case Standing::Differs: return "differs";
-        case Standing::InUse: return "in-use";
-        case Standing::NoAnswer: return "no-answer";
-        case Standing::Interrupted: return "interrupted";
+        case Standing::Holds:
+            return "holds";
+        case Standing::Differs:
+            return "differs";
+        case Standing::InUse:
+            return "in-use";
+        case Standing::NoAnswer:
+            return "no-answer";
+        case Standing::Interrupted:
+            return "interrupted";
     }
     return "no-answer";
 }
@@ -82,7 +87,8 @@ std::string StandingText(const ReaderStanding& result) {
             return "holds the profile";
         case Standing::Differs: {
             const std::size_t count = result.differences.size();
-            std::string text = "differs in " + std::to_string(count) + (count == 1 ? " field (" : " fields (");
+            std::string text =
+                "differs in " + std::to_string(count) + (count == 1 ? " field (" : " fields (");
             for (const BlockDifference& difference : result.differences) {
                 text += (&difference == &result.differences.front() ? "" : ", ") + difference.field;
             }
@@ -98,12 +104,14 @@ std::string StandingText(const ReaderStanding& result) {
     return "no answer";
 }
 
-void WriteStanding(const Session& session, const PresentReader& reader, const ReaderStanding& result) {
+void WriteStanding(const Session& session, const PresentReader& reader,
+                   const ReaderStanding& result) {
     if (session.json) {
         OrderedJson line = ReaderHeadJson(reader, result.deviceId);
         if (result.version) line["version"] = BytesToJsonText(*result.version);
         line["outcome"] = StandingWord(result.standing);
-        if (result.standing == Standing::Differs) line["differences"] = DifferencesJson(result.differences);
+        if (result.standing == Standing::Differs)
+            line["differences"] = DifferencesJson(result.differences);
         if (!result.cause.empty()) line["error"] = result.cause;
         session.out << line.dump() << '\n';
         return;
@@ -131,7 +139,9 @@ int ShowStatus(const Session& session, const std::string& profilePath) {
         std::vector<std::jthread> askers;
         askers.reserve(readers.size());
         for (std::size_t i = 0; i < readers.size(); ++i) {
-            askers.emplace_back([&, i] { results[i] = Examine(*session.host, readers[i], *load.profile, session.interrupt); });
+            askers.emplace_back([&, i] {
+                results[i] = Examine(*session.host, readers[i], *load.profile, session.interrupt);
+            });
         }
     }
     bool allHold = true;

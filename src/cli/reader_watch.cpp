@@ -8,8 +8,8 @@
 
 #include "cli/diff.h"
 #include "cli/reader_line.h"
-#include "cli/tarselctl.h"
 #include "cli/readers.h"
+#include "cli/tarselctl.h"
 #include "link/hid_device.h"
 
 namespace tarsel::cli {
@@ -48,12 +48,18 @@ enum class Outcome { Verified, AlreadyHeld, InUse, Failed, Unplugged, Interrupte
 
 const char* OutcomeWord(Outcome outcome) {
     switch (outcome) {
-        case Outcome::Verified: return "verified";
-        case Outcome::AlreadyHeld: return "already-held";
-        case Outcome::InUse: return "in-use";
-        case Outcome::Failed: return "failed";
-        case Outcome::Unplugged: return "unplugged";
-        case Outcome::Interrupted: return "interrupted";
+        case Outcome::Verified:
+            return "verified";
+        case Outcome::AlreadyHeld:
+            return "already-held";
+        case Outcome::InUse:
+            return "in-use";
+        case Outcome::Failed:
+            return "failed";
+        case Outcome::Unplugged:
+            return "unplugged";
+        case Outcome::Interrupted:
+            return "interrupted";
     }
     return "failed";
 }
@@ -62,9 +68,9 @@ const char* OutcomeWord(Outcome outcome) {
 struct WatchLine {
     Outcome outcome = Outcome::Failed;
     std::optional<std::uint16_t> deviceId;
-    std::optional<ApplyOutcome> apply;         // when something was sent, or might have been
-    std::vector<std::string> changedFields;    // what the reader held differently before
-    std::string cause;                         // why it failed, or was not served
+    std::optional<ApplyOutcome> apply;       // when something was sent, or might have been
+    std::vector<std::string> changedFields;  // what the reader held differently before
+    std::string cause;                       // why it failed, or was not served
 };
 
 std::string FieldList(const std::vector<std::string>& fields) {
@@ -82,11 +88,13 @@ std::string LineText(const WatchLine& line) {
         case Outcome::InUse:
             return line.cause + "; tried again once it is released";
         case Outcome::Unplugged:
-            return "unplugged during the apply: " +
-                   (line.apply && !line.apply->NothingSent() ? ApplyOutcomeText(*line.apply) : std::string("nothing was sent"));
+            return "unplugged during the apply: " + (line.apply && !line.apply->NothingSent()
+                                                         ? ApplyOutcomeText(*line.apply)
+                                                         : std::string("nothing was sent"));
         case Outcome::Interrupted:
-            return "stopped: " +
-                   (line.apply && !line.apply->NothingSent() ? ApplyOutcomeText(*line.apply) : std::string("nothing was sent"));
+            return "stopped: " + (line.apply && !line.apply->NothingSent()
+                                      ? ApplyOutcomeText(*line.apply)
+                                      : std::string("nothing was sent"));
         case Outcome::Failed:
             if (!line.cause.empty()) return "failed: " + line.cause;
             return "failed: " + (line.apply ? ApplyOutcomeText(*line.apply) : std::string());
@@ -157,7 +165,8 @@ class Watch {
             // only the device type, never the node, so the scan tells which reader went.)
             const std::vector<DeviceEvent> taken = host.TakeDeviceEvents();
             unattributedRemovals_ += static_cast<std::size_t>(std::count_if(
-                taken.begin(), taken.end(), [](const DeviceEvent& event) { return event.kind == DeviceEventKind::Removal; }));
+                taken.begin(), taken.end(),
+                [](const DeviceEvent& event) { return event.kind == DeviceEventKind::Removal; }));
             if (!taken.empty()) scanDue = true;
         }
         return kExitOk;
@@ -166,7 +175,8 @@ class Watch {
   private:
     bool RetryDue(Clock::time_point now) const {
         return std::any_of(states_.begin(), states_.end(), [&](const auto& entry) {
-            return entry.second.served == Served::InUse && now - entry.second.lastTry >= timings_.inUseRetry;
+            return entry.second.served == Served::InUse &&
+                   now - entry.second.lastTry >= timings_.inUseRetry;
         });
     }
 
@@ -176,8 +186,9 @@ class Watch {
         const std::vector<PresentReader> readers = PresentReaders(*session_.host);
         // A reader that has gone is forgotten: plugged in again, it is served again.
         const std::size_t forgotten = std::erase_if(states_, [&](const auto& entry) {
-            return std::none_of(readers.begin(), readers.end(),
-                                [&](const PresentReader& reader) { return KeyOf(reader) == entry.first; });
+            return std::none_of(readers.begin(), readers.end(), [&](const PresentReader& reader) {
+                return KeyOf(reader) == entry.first;
+            });
         });
         // More removals than readers gone: a reader was pulled out and another (or the same one)
         // plugged in at the same node and port before this scan. Which one is not known, so every
@@ -188,14 +199,18 @@ class Watch {
             if (session_.Interrupted()) return true;
             const auto known = states_.find(KeyOf(reader));
             const Clock::time_point now = Clock::now();
-            const bool quietly = recheck && known != states_.end() && known->second.served == Served::Done;
+            const bool quietly =
+                recheck && known != states_.end() && known->second.served == Served::Done;
             if (known != states_.end() && !quietly &&
-                (known->second.served == Served::Done || now - known->second.lastTry < timings_.inUseRetry)) {
+                (known->second.served == Served::Done ||
+                 now - known->second.lastTry < timings_.inUseRetry)) {
                 continue;
             }
-            const bool reportedInUse = known != states_.end() && known->second.served == Served::InUse;
+            const bool reportedInUse =
+                known != states_.end() && known->second.served == Served::InUse;
             const WatchLine line = ServeReader(reader);
-            states_[KeyOf(reader)] = {line.outcome == Outcome::InUse ? Served::InUse : Served::Done, now};
+            states_[KeyOf(reader)] = {line.outcome == Outcome::InUse ? Served::InUse : Served::Done,
+                                      now};
             // "In use" once, not at every retry; a reader looked at again that holds the profile
             // as before is no news.
             if (line.outcome == Outcome::InUse && reportedInUse) continue;
@@ -232,9 +247,12 @@ class Watch {
             return line;
         }
         if (!held) {
-            line.outcome = StillPresent(*session_.host, reader, *session_.interrupt) ? Outcome::Failed : Outcome::Unplugged;
+            line.outcome = StillPresent(*session_.host, reader, *session_.interrupt)
+                               ? Outcome::Failed
+                               : Outcome::Unplugged;
             if (line.outcome == Outcome::Failed) {
-                line.cause = "nothing was sent, since its settings could not be read first: " + cause;
+                line.cause =
+                    "nothing was sent, since its settings could not be read first: " + cause;
             }
             return line;
         }
@@ -245,14 +263,17 @@ class Watch {
             line.outcome = Outcome::AlreadyHeld;
             return line;
         }
-        for (const BlockDifference& difference : differences) line.changedFields.push_back(difference.field);
+        for (const BlockDifference& difference : differences)
+            line.changedFields.push_back(difference.field);
         line.apply = SendAndVerify(handle, wanted, session_.interrupt);
         if (line.apply->Verified()) {
             line.outcome = Outcome::Verified;
         } else if (line.apply->interrupted) {
             line.outcome = Outcome::Interrupted;
         } else {
-            line.outcome = StillPresent(*session_.host, reader, *session_.interrupt) ? Outcome::Failed : Outcome::Unplugged;
+            line.outcome = StillPresent(*session_.host, reader, *session_.interrupt)
+                               ? Outcome::Failed
+                               : Outcome::Unplugged;
         }
         return line;
     }
@@ -278,7 +299,8 @@ class Watch {
 
 }  // namespace
 
-int WatchProfile(const Session& session, const std::string& profilePath, const WatchTimings& timings) {
+int WatchProfile(const Session& session, const std::string& profilePath,
+                 const WatchTimings& timings) {
     const ProfileLoad load = LoadProfile(session, profilePath);
     if (!load.profile) {
         return session.BadProfile(ProfileSource(profilePath), load.error.Text());

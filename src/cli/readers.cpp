@@ -30,7 +30,8 @@ std::vector<PresentInterface> PresentInterfaces(HidHost& host) {
                                       [&](const PresentInterface& p) { return p.path == path; });
         if (seen) continue;
         HidLocation location = host.PeekLocation(path).value_or(HidLocation{});
-        std::string device = host.PeekDevice(path).value_or(location.port.empty() ? path : location.port);
+        std::string device =
+            host.PeekDevice(path).value_or(location.port.empty() ? path : location.port);
         found.push_back({path, *ids, IsKnownReader(*ids), std::move(location), std::move(device)});
     }
     return found;
@@ -47,8 +48,10 @@ std::vector<PresentReader> PresentReaders(HidHost& host) {
     for (const PresentInterface& interface : PresentInterfaces(host)) {
         if (!interface.known) continue;
         const std::string& key = interface.device;
-        auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.key == key; });
-        if (device == devices.end()) device = devices.insert(devices.end(), Device{key, {}, {}, false});
+        auto device = std::find_if(devices.begin(), devices.end(),
+                                   [&](const Device& d) { return d.key == key; });
+        if (device == devices.end())
+            device = devices.insert(devices.end(), Device{key, {}, {}, false});
         if (device->usable) continue;  // one reader per USB device: the first command interface
         OpenResult opened = host.Open(interface.path);
         if (opened.port) opened.port->Close();
@@ -76,7 +79,9 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     // A link (/dev/serial-like names a udev rule made, say) or any other name of the node stands
     // for the node itself: nodes are matched by their device number, not by a resolved path.
     const std::optional<NodeIdentity> node = NodeIdentityOf(name);
-    const auto sameNode = [&node](const std::string& path) { return node && NodeIdentityOf(path) == node; };
+    const auto sameNode = [&node](const std::string& path) {
+        return node && NodeIdentityOf(path) == node;
+    };
     for (const PresentReader& reader : readers) {
         if (host.SameName(reader.path, name) || sameNode(reader.path) ||
             (!reader.location.port.empty() && host.SameName(reader.location.port, name))) {
@@ -85,19 +90,22 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     }
     std::vector<const PresentReader*> bySerial;
     for (const PresentReader& reader : readers) {
-        if (!reader.location.serial.empty() && reader.location.serial == name) bySerial.push_back(&reader);
+        if (!reader.location.serial.empty() && reader.location.serial == name)
+            bySerial.push_back(&reader);
     }
     if (bySerial.size() == 1) return {*bySerial.front(), {}, false, Cause::NoSuchReader};
     if (bySerial.size() > 1) {
         // Readers of one batch often carry one serial: only the port tells them apart then.
         std::string paths;
         for (const PresentReader* reader : bySerial) {
-            paths += (paths.empty() ? "" : ", ") + reader->path + " (" +
-                     (reader->location.port.empty() ? std::string("no port") : reader->location.port) + ")";
+            paths +=
+                (paths.empty() ? "" : ", ") + reader->path + " (" +
+                (reader->location.port.empty() ? std::string("no port") : reader->location.port) +
+                ")";
         }
         return {std::nullopt,
-                "serial " + name + " is shared by " + std::to_string(bySerial.size()) + " readers (" + paths +
-                    "); pick one by its port or path",
+                "serial " + name + " is shared by " + std::to_string(bySerial.size()) +
+                    " readers (" + paths + "); pick one by its port or path",
                 true, Cause::SharedSerial};
     }
     // Commands are written only to the reader types this tool knows, never to whatever other
@@ -105,11 +113,13 @@ Selection SelectReader(HidHost& host, const std::string& name) {
     for (const PresentInterface& interface : PresentInterfaces(host)) {
         if (!host.SameName(interface.path, name) && !sameNode(interface.path)) continue;
         if (!interface.known) {
-            return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false, Cause::NotAReader};
+            return {std::nullopt, "not a known reader (USB " + UsbIds(interface.ids) + ")", false,
+                    Cause::NotAReader};
         }
         return {std::nullopt, OpenErrorText(OpenError::HeldBySystem), false, Cause::NotAReader};
     }
-    return {std::nullopt, "no such reader present (give its path, port or serial as list shows them)", false,
+    return {std::nullopt,
+            "no such reader present (give its path, port or serial as list shows them)", false,
             Cause::NoSuchReader};
 }
 
@@ -117,12 +127,14 @@ std::string OpenErrorText(OpenError error) {
     switch (error) {
         case OpenError::AccessDenied:
             if (MachineHidAccessControl() == HidAccessControl::SystemPolicy) {
-                return "permission denied - the system refuses this user access to the reader (a security or "
+                return "permission denied - the system refuses this user access to the reader (a "
+                       "security or "
                        "device-installation policy); ask the administrator of this computer";
             }
             // Worded for both: an installed package (the rule is in place; a login at the machine
             // gives access) and a build tree (the rule is installed by hand, as the README shows).
-            return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "
+            return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
+                   "package installs in "
                    "/usr/lib/udev/rules.d (without the package: see README)";
         case OpenError::NotFound:
             return "not found (unplugged?)";

@@ -49,8 +49,8 @@ std::vector<PresentReader> PresentReaders(HidHost& host);
 
 // A reader named by --device: its node path (also through a symbolic link), the USB port path
 // that list shows ("usb:1-2.3"), or its serial. Paths and ports are compared as the host's
-// system compares device names (ignoring case on Windows). On failure, error says why (no match, or a
-// serial that several readers share) and usageError tells whether the command line is at fault.
+// system compares device names (ignoring case on Windows). On failure, error says why (no match, or
+// a serial that several readers share) and usageError tells whether the command line is at fault.
 struct Selection {
     std::optional<PresentReader> reader;
     std::string error;

@@ -7,7 +7,7 @@ namespace {
 
 // Stands in until a real host is chosen: nothing present, nothing opens.
 class NoDevicesHost final : public HidHost {
-public:
+  public:
     std::vector<std::string> EnumeratePaths() override { return {}; }
     OpenResult Open(const std::string&) override { return {nullptr, OpenError::NotFound}; }
     EventHandle EventDescriptor() override { return kNoEventHandle; }

@@ -11,7 +11,8 @@ std::vector<std::uint8_t> CutIntoReports(std::span<const std::uint8_t> data, int
     if (reportLength != kShortReportLength && reportLength != kLongReportLength) return {};
     const std::size_t length = static_cast<std::size_t>(reportLength);
     const std::size_t perReport = length - 1;
-    const std::size_t reportCount = std::max<std::size_t>(1, (data.size() + perReport - 1) / perReport);
+    const std::size_t reportCount =
+        std::max<std::size_t>(1, (data.size() + perReport - 1) / perReport);
     std::vector<std::uint8_t> reports(reportCount * length, 0);
     for (std::size_t i = 0; i < data.size(); ++i) {
         reports[(i / perReport) * length + 1 + i % perReport] = data[i];
@@ -103,7 +104,8 @@ FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
         // Every report contributes its whole payload, whatever the read transferred; only what
         // still fits the reassembly buffer is kept (the rest lies beyond any accepted frame).
         const std::size_t take = std::min(payloadPerReport, joined.size() - joinedCount);
-        std::copy_n(report.begin() + 1, take, joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
+        std::copy_n(report.begin() + 1, take,
+                    joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
         joinedCount += take;
 
         if (first) {
@@ -112,7 +114,8 @@ FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
             result.announcedLength = expected;
             if (expected > capacity) {
                 result.outcome = FrameOutcome::TooLong;
-                result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
+                result.frame.assign(joined.begin(),
+                                    joined.begin() + static_cast<std::ptrdiff_t>(joinedCount));
                 // With long reports the whole refused frame may be in hand already: then there
                 // is nothing to drop, and the next report belongs to the next reader.
                 if (joinedCount < expected) {
@@ -124,7 +127,8 @@ FrameRead JoinFrame(HidPort& port, int inputReportLength, std::chrono::milliseco
         }
         if (joinedCount >= expected) {
             result.outcome = FrameOutcome::Complete;
-            result.frame.assign(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(expected));
+            result.frame.assign(joined.begin(),
+                                joined.begin() + static_cast<std::ptrdiff_t>(expected));
             return result;
         }
     }

@@ -192,7 +192,7 @@ class CComDlg : public CPage {
     QComboBox* speedList_ = nullptr;          // 1024
     // Decode modes in decodeMask bit order: ISO, AAMVA, CadMV, RawData, JIS-II
     std::array<QCheckBox*, com_page::kDecodeBits.size()> decodeChecks_{};
-    QLineEdit* deviceIdEdit_ = nullptr;         // 1148
+    QLineEdit* deviceIdEdit_ = nullptr;  // 1148
     // Data filter
     QComboBox* filterWayList_ = nullptr;             // 1058
     std::array<QGroupBox*, 3> filterTrackGroups_{};  // 1076, 1077, 1078

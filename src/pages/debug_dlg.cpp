@@ -154,8 +154,7 @@ void CDebugDlg::AnnounceLongSend(std::size_t byteCount) {
     const auto duration = link::kPauseAfterWrite * static_cast<long long>(reports);
     if (duration <= kLongExchange) return;
     const long long seconds = (duration.count() + 500) / 1000;
-    main.SetStatusText(
-        Pick(texts::kSendingLong, main.GetUiLanguage()).arg(reports).arg(seconds));
+    main.SetStatusText(Pick(texts::kSendingLong, main.GetUiLanguage()).arg(reports).arg(seconds));
 }
 
 void CDebugDlg::SendData() {
@@ -211,8 +210,7 @@ void CDebugDlg::SendData() {
         sleep_(pause);
         const auto elapsed = std::chrono::steady_clock::now() - receiveStart;
         if (elapsed <= kLongExchange) return;
-        const long long seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
         if (seconds == secondsShown) return;
         secondsShown = seconds;
         main.SetStatusText(Pick(texts::kReceivingLong, language).arg(seconds));

@@ -57,8 +57,12 @@ constexpr std::array<const char*, 6> kSentinelCaptionIds = {"1233", "1234", "123
                                                             "1238", "1241", "1242"};
 
 // Where each sentinel sits in TrackSentinels.
-constexpr std::size_t kStartSentinel(std::size_t track) { return 2 * track; }
-constexpr std::size_t kEndSentinel(std::size_t track) { return 2 * track + 1; }
+constexpr std::size_t kStartSentinel(std::size_t track) {
+    return 2 * track;
+}
+constexpr std::size_t kEndSentinel(std::size_t track) {
+    return 2 * track + 1;
+}
 
 QLabel* Caption(const char* id, QWidget* parent, QWidget* buddy) {
     auto* label = NamedControl(new QLabel(parent), id);
@@ -257,24 +261,29 @@ void CHidTestDlg::CreateControls() {
     connect(copyCaptureButton_, &QPushButton::clicked, this,
             [this] { CopyToClipboard(capture_, texts::kRawClipboardFailed); });
     for (std::size_t t = 0; t < kTracks; ++t) {
-        connect(copyTrackButtons_[t], &QPushButton::clicked, this, [this, t] {
-            CopyToClipboard(trackFields_[t], texts::kTrackClipboardFailed);
-        });
+        connect(copyTrackButtons_[t], &QPushButton::clicked, this,
+                [this, t] { CopyToClipboard(trackFields_[t], texts::kTrackClipboardFailed); });
     }
     connect(clearCountButton_, &QPushButton::clicked, this, &CHidTestDlg::ResetCounters);
 }
 
 void CHidTestDlg::OnInitDialog() {
-    std::array<CLabel*, 16> values = {
-        blankCountLabels_[0], blankRateLabels_[0], blankCountLabels_[1], blankRateLabels_[1],
-        blankCountLabels_[2], blankRateLabels_[2], trackLengthLabels_[0],
-        FindControlAs<CLabel>(this, QStringLiteral("1235")),
-        FindControlAs<CLabel>(this, QStringLiteral("1236")),
-        FindControlAs<CLabel>(this, QStringLiteral("1239")),
-        FindControlAs<CLabel>(this, QStringLiteral("1240")),
-        FindControlAs<CLabel>(this, QStringLiteral("1243")),
-        FindControlAs<CLabel>(this, QStringLiteral("1244")), trackLengthLabels_[1],
-        trackLengthLabels_[2], swipeCountLabel_};
+    std::array<CLabel*, 16> values = {blankCountLabels_[0],
+                                      blankRateLabels_[0],
+                                      blankCountLabels_[1],
+                                      blankRateLabels_[1],
+                                      blankCountLabels_[2],
+                                      blankRateLabels_[2],
+                                      trackLengthLabels_[0],
+                                      FindControlAs<CLabel>(this, QStringLiteral("1235")),
+                                      FindControlAs<CLabel>(this, QStringLiteral("1236")),
+                                      FindControlAs<CLabel>(this, QStringLiteral("1239")),
+                                      FindControlAs<CLabel>(this, QStringLiteral("1240")),
+                                      FindControlAs<CLabel>(this, QStringLiteral("1243")),
+                                      FindControlAs<CLabel>(this, QStringLiteral("1244")),
+                                      trackLengthLabels_[1],
+                                      trackLengthLabels_[2],
+                                      swipeCountLabel_};
     for (CLabel* value : values) {
         value->ChangeFontHeight(kValueFontHeight);
         value->ChangeFontWeight(kValueFontWeight);
@@ -283,10 +292,10 @@ void CHidTestDlg::OnInitDialog() {
     // The figures change with every keystroke. At a fixed size a new figure only repaints its
     // label; a label that may grow makes every keystroke lay out and repaint the whole window,
     // which a reader typing a thousand keys a second would outrun.
-    for (CLabel* figure : {blankCountLabels_[0], blankCountLabels_[1], blankCountLabels_[2],
-                           blankRateLabels_[0], blankRateLabels_[1], blankRateLabels_[2],
-                           trackLengthLabels_[0], trackLengthLabels_[1], trackLengthLabels_[2],
-                           swipeCountLabel_}) {
+    for (CLabel* figure :
+         {blankCountLabels_[0], blankCountLabels_[1], blankCountLabels_[2], blankRateLabels_[0],
+          blankRateLabels_[1], blankRateLabels_[2], trackLengthLabels_[0], trackLengthLabels_[1],
+          trackLengthLabels_[2], swipeCountLabel_}) {
         const QSize size = figure->sizeHint();
         figure->setFixedSize(
             figure->fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestFigure)) +
@@ -306,7 +315,8 @@ void CHidTestDlg::ApplyTexts(UiLanguage language) {
     capture_->setAccessibleName(Pick(texts::kCaptions[0].text, language));
 }
 
-// --- The keystroke step ---------------------------------------------------------------------------
+// --- The keystroke step
+// ---------------------------------------------------------------------------
 
 bool CHidTestDlg::IsSentinel(QChar c, std::size_t index) const {
     const std::uint8_t sentinel = GetTrackSentinels()[index];
@@ -415,7 +425,8 @@ void CHidTestDlg::CloseSwipe() {
     for (QString& text : trackText_) text.clear();
 }
 
-// --- Buttons and focus ----------------------------------------------------------------------------
+// --- Buttons and focus
+// ----------------------------------------------------------------------------
 
 void CHidTestDlg::ResetCounters() {
     blankCount_.fill(0);

@@ -71,13 +71,13 @@ class CHidTestDlg : public KeyboardTestPageBase {
     bool IsSentinel(QChar c, std::size_t index) const;
 
     // Controls.
-    QTextEdit* capture_ = nullptr;                      // 1206
-    std::array<QTextEdit*, kTracks> trackFields_{};     // 1207, 1208, 1209
-    std::array<CLabel*, kTracks> blankCountLabels_{};   // 1218, 1223, 1228
-    std::array<CLabel*, kTracks> blankRateLabels_{};    // 1219, 1224, 1229
-    std::array<CLabel*, kTracks> trackLengthLabels_{};  // 1231, 1249, 1251
-    CLabel* swipeCountLabel_ = nullptr;                 // 1253
-    QPushButton* copyCaptureButton_ = nullptr;          // 1232
+    QTextEdit* capture_ = nullptr;                          // 1206
+    std::array<QTextEdit*, kTracks> trackFields_{};         // 1207, 1208, 1209
+    std::array<CLabel*, kTracks> blankCountLabels_{};       // 1218, 1223, 1228
+    std::array<CLabel*, kTracks> blankRateLabels_{};        // 1219, 1224, 1229
+    std::array<CLabel*, kTracks> trackLengthLabels_{};      // 1231, 1249, 1251
+    CLabel* swipeCountLabel_ = nullptr;                     // 1253
+    QPushButton* copyCaptureButton_ = nullptr;              // 1232
     std::array<QPushButton*, kTracks> copyTrackButtons_{};  // 1245, 1246, 1247
     QPushButton* clearCountButton_ = nullptr;               // 1073
 

@@ -168,9 +168,8 @@ class Utf8ByteLimit final : public QObject {
     Utf8ByteLimit(QLineEdit* edit, qsizetype limit)
         : QObject(edit), edit_(edit), limit_(limit), before_(edit->text()) {
         connect(edit, &QLineEdit::textEdited, this, &Utf8ByteLimit::OnUserEdit);
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-            before_ = text;
-        });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { before_ = text; });
     }
 
   private:
@@ -191,8 +190,7 @@ class Utf8ByteLimit final : public QObject {
             room -= size;
             kept += step;
         }
-        const QString limited =
-            text.left(head) + inserted.left(kept).toString() + text.right(tail);
+        const QString limited = text.left(head) + inserted.left(kept).toString() + text.right(tail);
         edit_->setText(limited);
         edit_->setCursorPosition(static_cast<int>(head + kept));
     }
@@ -242,7 +240,8 @@ QGroupBox* CIBtnDlg::CreateModeGroup() {
     QLabel* interfaceBit = NewLabel(nullptr, texts::kBit0Label);
     QLabel* formatBit = NewLabel(nullptr, texts::kBit1Label);
     QComboBox* interfaceList = NewList(ids::kInterfaceList, interfaceBit);
-    for (const char* item : texts::kInterfaceItems) interfaceList->addItem(QString::fromLatin1(item));
+    for (const char* item : texts::kInterfaceItems)
+        interfaceList->addItem(QString::fromLatin1(item));
     QComboBox* formatList = NewList(ids::kFormatList, formatBit);
     QPushButton* setMode = CommandButton(this, ids::kSetMode);
     modeGrid->addWidget(interfaceBit, 0, 0);
@@ -511,7 +510,8 @@ std::uint8_t CIBtnDlg::EndCharFromControls() const {
 }
 
 QByteArray CIBtnDlg::TextFieldBytes(const TextField& field) const {
-    if (field.readBackBytes && field.edit->text() == field.readBackText) return *field.readBackBytes;
+    if (field.readBackBytes && field.edit->text() == field.readBackText)
+        return *field.readBackBytes;
     return field.edit->text().toUtf8();
 }
 
@@ -543,7 +543,8 @@ void CIBtnDlg::ShowParamBlock(const IButtonParamBlock& block) {
     // Any byte that is not one of the fixed items is a self-defined end character.
     int index = kSelfDefinedIndex;
     for (int i = 0; i < static_cast<int>(kEndCharOfItem.size()); ++i) {
-        if (i != kSelfDefinedIndex && kEndCharOfItem[static_cast<std::size_t>(i)] == block.endChar) {
+        if (i != kSelfDefinedIndex &&
+            kEndCharOfItem[static_cast<std::size_t>(i)] == block.endChar) {
             index = i;
         }
     }

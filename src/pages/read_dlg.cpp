@@ -125,9 +125,9 @@ void CReadDlg::CreateControls() {
     auto* decodeGroup = new QGroupBox(this);
     auto* decodeRow = new QHBoxLayout(decodeGroup);
     for (std::size_t mode = 0; mode < kDecodeModeCount; ++mode) {
-        decodeCaptions_[mode] = BoldLabel(NamedControl(
-            new CLabel(QString::fromUtf8(texts::kDecodeCaptions[mode]), this),
-            kDecodeIds[mode].caption));
+        decodeCaptions_[mode] = BoldLabel(
+            NamedControl(new CLabel(QString::fromUtf8(texts::kDecodeCaptions[mode]), this),
+                         kDecodeIds[mode].caption));
         decodeMarks_[mode] = BoldLabel(NamedControl(new CLabel(this), kDecodeIds[mode].mark));
         // Wide enough for either mark, so the row does not shift when the marks appear.
         decodeMarks_[mode]->setMinimumWidth(decodeMarks_[mode]->fontMetrics().height() * 2);
@@ -254,7 +254,7 @@ void CReadDlg::ShowTrack(std::size_t track, const SwipeTrack& trackData, std::ui
         case TRACK_OK:
             ++statistics.good;
             dataBox->setPlainText((decodeFlags & SWIPE_SHOW_BITS) != 0 ? TrackBits(bytes)
-                                                                      : TrackText(bytes));
+                                                                       : TrackText(bytes));
             break;
         case TRACK_BLANK:
             ++statistics.blank;

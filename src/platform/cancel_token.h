@@ -15,11 +15,11 @@ namespace tarsel {
 // registered waker, so the read returns within moments instead of at the end of its time-out.
 // Each listening worker gets its own token, so a cancel never leaks into a later exchange.
 class CancelToken {
-public:
+  public:
     using Waker = std::function<void()>;
 
     class Subscription {
-    public:
+      public:
         Subscription(Subscription&& other) noexcept
             : token_(std::exchange(other.token_, nullptr)), entry_(other.entry_) {}
         Subscription(const Subscription&) = delete;
@@ -27,7 +27,7 @@ public:
         Subscription& operator=(Subscription&&) = delete;
         ~Subscription();
 
-    private:
+      private:
         friend class CancelToken;
         Subscription(CancelToken* token, std::list<Waker>::iterator entry)
             : token_(token), entry_(entry) {}
@@ -45,7 +45,7 @@ public:
     // cancelled, wake runs at once (on the calling thread) as well.
     [[nodiscard]] Subscription Subscribe(Waker wake);
 
-private:
+  private:
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
     std::condition_variable cancelledChanged_;

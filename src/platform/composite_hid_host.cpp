@@ -99,7 +99,9 @@ HidInterfaceInfo CompositeHidHost::DescribeInterface(const std::string& path) {
     return {};
 }
 
-EventHandle CompositeHidHost::EventDescriptor() { return events_->Handle(); }
+EventHandle CompositeHidHost::EventDescriptor() {
+    return events_->Handle();
+}
 
 std::vector<DeviceEvent> CompositeHidHost::TakeDeviceEvents() {
     std::vector<DeviceEvent> all;

@@ -13,7 +13,7 @@ namespace tarsel {
 // Presents several hosts as one: their interfaces in host order, their events merged. This is
 // how the virtual reader sits next to the machine's real readers.
 class CompositeHidHost final : public HidHost {
-public:
+  public:
     explicit CompositeHidHost(std::vector<std::shared_ptr<HidHost>> hosts);
     ~CompositeHidHost() override;
     CompositeHidHost(const CompositeHidHost&) = delete;
@@ -33,7 +33,7 @@ public:
     // Asked the same way.
     std::optional<std::string> PeekDevice(const std::string& path) override;
 
-private:
+  private:
     std::vector<std::shared_ptr<HidHost>> hosts_;
     std::mutex mutex_;
     std::map<std::string, HidHost*> ownerOfPath_;

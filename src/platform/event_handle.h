@@ -25,7 +25,7 @@ bool WaitForEventHandle(EventHandle handle, std::chrono::milliseconds timeout);
 
 // A flag that is signalled from Raise() until Clear(), seen through an EventHandle.
 class EventFlag {
-public:
+  public:
     EventFlag();
     ~EventFlag();
     EventFlag(const EventFlag&) = delete;
@@ -36,14 +36,14 @@ public:
     // kNoEventHandle when the system could not make one.
     EventHandle Handle() const;
 
-private:
+  private:
     EventHandle handle_ = kNoEventHandle;
 };
 
 // One handle for several: signalled while any of the sources is. The owner calls Rearm() after it
 // has taken the events of every source (which clears each source's own signal).
 class EventMerge {
-public:
+  public:
     explicit EventMerge(const std::vector<EventHandle>& sources);
     ~EventMerge();
     EventMerge(const EventMerge&) = delete;
@@ -55,7 +55,7 @@ public:
     // After they have been taken.
     void EndTake();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

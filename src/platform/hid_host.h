@@ -49,7 +49,7 @@ struct ReadResult {
 // come from another thread while a read blocks, and both end that read promptly. After Close()
 // every call fails at once; the underlying OS resource is released only when no call is in flight.
 class HidPort {
-public:
+  public:
     virtual ~HidPort() = default;
 
     // nullopt when the device's capabilities cannot be read.
@@ -63,8 +63,7 @@ public:
     // Reads one input report into buffer. A report longer than the buffer is cut to its size.
     // cancel may be null; when given and raised (also before the call), the read returns
     // IoStatus::Cancelled without consuming a report.
-    virtual ReadResult ReadReport(std::span<std::uint8_t> buffer,
-                                  std::chrono::milliseconds timeout,
+    virtual ReadResult ReadReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout,
                                   CancelToken* cancel = nullptr) = 0;
 
     virtual void Close() = 0;
@@ -114,7 +113,7 @@ struct DeviceEvent {
 
 // The machine's HID services: which interfaces exist, opening them, and hot-plug events.
 class HidHost {
-public:
+  public:
     virtual ~HidHost() = default;
 
     // Paths of the present HID interfaces, in enumeration order.
@@ -179,7 +178,7 @@ public:
 // that still holds a copy after the reader was closed sees failing calls, never a reused
 // descriptor.
 class DeviceHandle {
-public:
+  public:
     DeviceHandle() = default;
     explicit DeviceHandle(std::shared_ptr<HidPort> port) : port_(std::move(port)) {}
 
@@ -198,7 +197,7 @@ public:
         return a.port_ == b.port_;
     }
 
-private:
+  private:
     std::shared_ptr<HidPort> port_;
 };
 

@@ -10,14 +10,14 @@ namespace tarsel {
 // main()'s arguments are in the legacy code page, which cannot hold every name ("用户.json" on a
 // Western system), so the line is taken again from the system in UTF-16 and converted once here.
 class ProgramArguments {
-public:
+  public:
     ProgramArguments(int argc, char** argv);
 
     int Count() const { return static_cast<int>(pointers_.size()) - 1; }
     // argv-shaped: Count() strings, then a null pointer. Valid while this object lives.
     char** Pointers() { return pointers_.data(); }
 
-private:
+  private:
     std::vector<std::string> arguments_;
     std::vector<char*> pointers_;
 };
@@ -27,13 +27,13 @@ private:
 // byte for byte the file -o writes, LF line ends included) and a console shows UTF-8 output; the
 // console's earlier code page comes back when this object goes. Nothing to do on Linux.
 class StandardStreams {
-public:
+  public:
     StandardStreams();
     ~StandardStreams();
     StandardStreams(const StandardStreams&) = delete;
     StandardStreams& operator=(const StandardStreams&) = delete;
 
-private:
+  private:
     unsigned int earlierConsoleOutputCodePage_ = 0;
 };
 

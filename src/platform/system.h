@@ -49,7 +49,8 @@ bool DirectoryWritable(const std::filesystem::path& directory);
 // Appends the text that makeEntry returns to file (created when missing) under an exclusive lock
 // that serialises threads and processes and that the system releases if the process dies.
 // makeEntry runs while the lock is held. False when the file cannot be opened.
-bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry);
+bool AppendUnderLock(const std::filesystem::path& file,
+                     const std::function<std::string()>& makeEntry);
 
 // What a path names, followed through links, so that two names of one node can be matched
 // without resolving paths: a device node by its device number (st_rdev, whichever node file

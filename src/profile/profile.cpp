@@ -1,13 +1,13 @@
 #include "profile/profile.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <span>
@@ -64,7 +64,8 @@ std::vector<std::string> ChoiceNames(std::span<const NamedCode> choices) {
 std::optional<std::int64_t> WholeNumber(const Json& value) {
     if (value.is_number_unsigned()) {
         const std::uint64_t number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
         return static_cast<std::int64_t>(number);
     }
     if (value.is_number_integer()) return value.get<std::int64_t>();
@@ -72,7 +73,8 @@ std::optional<std::int64_t> WholeNumber(const Json& value) {
     const double number = value.get<double>();
     // 2^63 and beyond (and NaN) fail the first test; -2^63 is the lowest that fits.
     constexpr double kBeyond = 9223372036854775808.0;
-    if (!(number < kBeyond && number >= -kBeyond) || std::trunc(number) != number) return std::nullopt;
+    if (!(number < kBeyond && number >= -kBeyond) || std::trunc(number) != number)
+        return std::nullopt;
     return static_cast<std::int64_t>(number);
 }
 
@@ -147,7 +149,8 @@ class Loader {
             for (const ProfileMember& member : ProfileMembers("")) {
                 if (!member.Optional()) required.push_back(Quoted(member.name.c_str()));
             }
-            return Fail("", ProfileErrorCode::NotAProfileObject, {Shown(root)}, std::move(required));
+            return Fail("", ProfileErrorCode::NotAProfileObject, {Shown(root)},
+                        std::move(required));
         }
         if (!Object(root, "")) return false;
         profile = bytes_.ToProfile();
@@ -210,8 +213,9 @@ class Loader {
         for (const NamedCode& choice : controller.choices) {
             if (choice.code == code) value = Quoted(choice.name);
         }
-        return Fail(path, ProfileErrorCode::AbsentUnderCondition,
-                    {condition.controllerWords, value, condition.absentCause, condition.controller});
+        return Fail(
+            path, ProfileErrorCode::AbsentUnderCondition,
+            {condition.controllerWords, value, condition.absentCause, condition.controller});
     }
 
     bool Rule(const ProfileRule& rule) {
@@ -241,7 +245,8 @@ class Loader {
     bool Field(const Json& value, const std::string& path, const ProfileField& field) {
         switch (field.kind) {
             case FieldKind::SchemaRef:
-                if (!value.is_string()) return Fail(path, ProfileErrorCode::NotAText, {Shown(value)});
+                if (!value.is_string())
+                    return Fail(path, ProfileErrorCode::NotAText, {Shown(value)});
                 return true;
             case FieldKind::Version:
                 if (WholeNumber(value) != std::optional<std::int64_t>(kProfileVersion)) {
@@ -298,7 +303,8 @@ class Loader {
     }
 
     bool Bool(const Json& value, const std::string& path, bool& out) {
-        if (!value.is_boolean()) return Fail(path, ProfileErrorCode::NotTrueOrFalse, {Shown(value)});
+        if (!value.is_boolean())
+            return Fail(path, ProfileErrorCode::NotTrueOrFalse, {Shown(value)});
         out = value.get<bool>();
         return true;
     }
@@ -307,7 +313,8 @@ class Loader {
         const std::string least = std::to_string(min);
         const std::string greatest = std::to_string(max);
         const std::optional<std::int64_t> number = WholeNumber(value);
-        if (!number) return Fail(path, ProfileErrorCode::NotAWholeNumber, {least, greatest, Shown(value)});
+        if (!number)
+            return Fail(path, ProfileErrorCode::NotAWholeNumber, {least, greatest, Shown(value)});
         if (*number < min || *number > max) {
             return Fail(path, ProfileErrorCode::OutOfRange, {Shown(value), least, greatest});
         }
@@ -739,13 +746,11 @@ ProfileLoad ReadProfileFile(const std::string& path) {
     const auto fail = [&](ProfileErrorCode code, const std::string& why) {
         return ProfileLoad{std::nullopt, MakeProfileError("", code, {why})};
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"),
-                                                         std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), std::fclose);
     if (!file) return fail(ProfileErrorCode::CannotOpen, std::strerror(errno));
     std::string text(kProfileFileMaxBytes + 1, '\0');
     const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get()))
-        return fail(ProfileErrorCode::CannotRead, std::strerror(errno));
+    if (std::ferror(file.get())) return fail(ProfileErrorCode::CannotRead, std::strerror(errno));
     if (got > kProfileFileMaxBytes) {
         return fail(ProfileErrorCode::FileTooLong, std::to_string(kProfileFileMaxBytes));
     }
@@ -818,7 +823,8 @@ std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profil
         // without a name, {"hex": "80"}.
         const bool valuesDiffer = !(wantValue && haveValue && *wantValue == *haveValue);
         const auto shown = [valuesDiffer](const Json* value, std::uint8_t byte) {
-            if (value && valuesDiffer) return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+            if (value && valuesDiffer)
+                return value->dump(-1, ' ', false, Json::error_handler_t::replace);
             return Json{{kHexKey, HexByteText(byte)}}.dump();
         };
         d.expectedValue = shown(wantValue, d.expected);

@@ -14,10 +14,10 @@ namespace tarsel {
 // its English words (a system's or a library's).
 enum class ProfileErrorCode : std::uint8_t {
     Other,
-    NotJson,               // %1: the JSON parser's own words
-    NotAProfileObject,     // %L: the required members; %1: the value
-    NotAnObject,           // %1: the value
-    NotAProfile,           // the version is missing
+    NotJson,            // %1: the JSON parser's own words
+    NotAProfileObject,  // %L: the required members; %1: the value
+    NotAnObject,        // %1: the value
+    NotAProfile,        // the version is missing
     Missing,
     UnknownField,
     AppearsTwice,

@@ -135,10 +135,10 @@ std::optional<ProfileError> CheckShownOnPage(const Profile& profile, FieldBlock 
         CompareBlocks(profile, AsShownOnPage(profile, block));
     if (differences.empty()) return std::nullopt;
     const BlockDifference& first = differences.front();
-    return MakeProfileError(first.field,
-                            msr ? ProfileErrorCode::NotShownOnMsrPage
-                                : ProfileErrorCode::NotShownOnIButtonPage,
-                            {first.expectedValue, first.actualValue});
+    return MakeProfileError(
+        first.field,
+        msr ? ProfileErrorCode::NotShownOnMsrPage : ProfileErrorCode::NotShownOnIButtonPage,
+        {first.expectedValue, first.actualValue});
 }
 
 std::optional<ProfileError> CheckShownOnPages(const Profile& profile) {

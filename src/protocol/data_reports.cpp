@@ -180,8 +180,8 @@ DataRead ReadDataItem(const DeviceHandle& handle, CancelToken* cancel, const lin
         case link::FrameOutcome::TimedOut:
         case link::FrameOutcome::Cancelled:
             // A frame that began and then stopped coming was something, not nothing.
-            result.outcome = read.announcedLength > 0 ? DataReadOutcome::Dropped
-                                                      : DataReadOutcome::NothingCame;
+            result.outcome =
+                read.announcedLength > 0 ? DataReadOutcome::Dropped : DataReadOutcome::NothingCame;
             break;
     }
     return result;

@@ -41,7 +41,7 @@ struct SwipeTrack {
 // One swipe as the reader sent it, taken apart.
 struct SwipeReport {
     std::uint8_t decodeFlags = 0;
-    std::uint8_t secondByte = 0;      // not interpreted by the host
+    std::uint8_t secondByte = 0;        // not interpreted by the host
     std::int32_t thirdFourthBytes = 0;  // big-endian 16-bit value, not interpreted by the host
     std::array<SwipeTrack, kTrackCount> tracks{};
 };
@@ -58,10 +58,11 @@ struct IButtonReport {
 // must be given; it is written only on RESULT_OK. cancel, when given, ends the wait for the first
 // report of a frame (RESULT_FAILED); a frame already begun is read to its end or its time-out.
 // The pauses between reports go through sleep.
-Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report, CancelToken* cancel = nullptr,
-                       const link::Sleeper& sleep = link::SleepFor);
+Result ReadSwipeReport(const DeviceHandle& handle, SwipeReport* report,
+                       CancelToken* cancel = nullptr, const link::Sleeper& sleep = link::SleepFor);
 Result ReadIButtonReport(const DeviceHandle& handle, IButtonReport* report,
-                         CancelToken* cancel = nullptr, const link::Sleeper& sleep = link::SleepFor);
+                         CancelToken* cancel = nullptr,
+                         const link::Sleeper& sleep = link::SleepFor);
 
 // Either kind of unsolicited frame from one wait, told apart by its frame code alone ("A" a
 // swipe, "a" an iButton item, whatever its status byte); a frame with any other code is dropped
@@ -81,10 +82,10 @@ Result ReadDataReport(const DeviceHandle& handle, DataReport* report, CancelToke
 // after a dropped frame the reader is talking and the next frame may follow straight away, while
 // a reader that is gone fails every read at once and the loop must rest.
 enum class DataReadOutcome {
-    Item,        // a swipe or an iButton item, in report
-    Dropped,     // a frame came but was not a data frame (or not whole): it was dropped
-    NothingCame, // the wait ended (time-out or cancel) without a report
-    ReaderGone,  // the reader failed or went away (or its capabilities could not be read)
+    Item,         // a swipe or an iButton item, in report
+    Dropped,      // a frame came but was not a data frame (or not whole): it was dropped
+    NothingCame,  // the wait ended (time-out or cancel) without a report
+    ReaderGone,   // the reader failed or went away (or its capabilities could not be read)
 };
 
 struct DataRead {

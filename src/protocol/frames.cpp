@@ -25,7 +25,8 @@ void CommandFrame::OverrideLengthField(std::uint16_t length) {
 std::span<const std::uint8_t> ReplyFrame::Payload() const {
     const std::size_t end = std::min(length_, buffer_.size());
     if (end <= kReplyPayloadOffset) return {};
-    return std::span<const std::uint8_t>(buffer_).subspan(kReplyPayloadOffset, end - kReplyPayloadOffset);
+    return std::span<const std::uint8_t>(buffer_).subspan(kReplyPayloadOffset,
+                                                          end - kReplyPayloadOffset);
 }
 
 }  // namespace tarsel

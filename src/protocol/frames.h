@@ -24,7 +24,7 @@ inline constexpr std::size_t kReplyPayloadOffset = 4;
 // A host-to-reader frame: big-endian length, command byte, parameters, built zero-filled to the
 // command's frame size. The length field normally counts the command byte and the parameters.
 class CommandFrame {
-public:
+  public:
     explicit CommandFrame(const CommandInfo& info);
 
     // Parameter bytes start right after the command byte; index must lie within the frame.
@@ -35,25 +35,27 @@ public:
 
     std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
 };
 
 // A reader-to-host frame received into the command's zero-filled reply buffer. Bytes beyond the
 // received length read as 0, as the zero fill leaves them.
 class ReplyFrame {
-public:
+  public:
     ReplyFrame() = default;
     ReplyFrame(std::vector<std::uint8_t> buffer, std::size_t length)
         : buffer_(std::move(buffer)), length_(length) {}
 
     bool Accepted() const { return At(kReplyStatusOffset) == REPLY_ACCEPTED; }
-    std::uint8_t At(std::size_t offset) const { return offset < buffer_.size() ? buffer_[offset] : 0; }
+    std::uint8_t At(std::size_t offset) const {
+        return offset < buffer_.size() ? buffer_[offset] : 0;
+    }
     std::uint8_t PayloadAt(std::size_t index) const { return At(kReplyPayloadOffset + index); }
     // The payload as received: the reply's bytes after the status byte.
     std::span<const std::uint8_t> Payload() const;
 
-private:
+  private:
     std::vector<std::uint8_t> buffer_;
     std::size_t length_ = 0;
 };

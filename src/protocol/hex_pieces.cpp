@@ -31,8 +31,8 @@ HexInput SplitHexInput(std::string_view text) {
     HexInput input;
     std::size_t position = 0;
     while (position < text.size()) {
-        const auto blank = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(),
-                                        IsHexPieceBlank);
+        const auto blank = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(position),
+                                        text.end(), IsHexPieceBlank);
         const std::size_t end = static_cast<std::size_t>(blank - text.begin());
         const std::string_view piece = text.substr(position, end - position);
         if (!IsBytePiece(piece)) {

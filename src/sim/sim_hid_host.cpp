@@ -9,7 +9,7 @@ namespace {
 
 // One open virtual interface. It fails at once after Close() or once its device is unplugged.
 class SimPort final : public HidPort {
-public:
+  public:
     SimPort(std::shared_ptr<VirtualReader> reader, HidAttributes attributes,
             std::shared_ptr<std::atomic<bool>> present, std::shared_ptr<std::atomic<int>> openPorts)
         : reader_(std::move(reader)),
@@ -64,7 +64,7 @@ public:
         reader_->WakeWaiters();
     }
 
-private:
+  private:
     bool Usable() const { return !closed_ && present_->load(); }
 
     std::shared_ptr<VirtualReader> reader_;
@@ -87,8 +87,7 @@ HidAttributes SimHidHost::AttributesOf(const Interface& device) {
     return {device.vendorId, device.productId, kReleaseNumber};
 }
 
-SimHidHost::SimHidHost()
-    : openPorts_(std::make_shared<std::atomic<int>>(0)) {}
+SimHidHost::SimHidHost() : openPorts_(std::make_shared<std::atomic<int>>(0)) {}
 
 SimHidHost::~SimHidHost() = default;
 
@@ -141,7 +140,9 @@ std::string SimHidHost::DeviceName(const std::string& path) const {
     return device ? DeviceNameOf(device->vendorId, device->productId, path) : std::string();
 }
 
-int SimHidHost::OpenPortCount() const { return openPorts_->load(); }
+int SimHidHost::OpenPortCount() const {
+    return openPorts_->load();
+}
 
 std::vector<std::string> SimHidHost::EnumeratePaths() {
     std::lock_guard lock(mutex_);
@@ -202,7 +203,9 @@ HidInterfaceInfo SimHidHost::DescribeInterface(const std::string& path) {
     return info;
 }
 
-EventHandle SimHidHost::EventDescriptor() { return pending_.Handle(); }
+EventHandle SimHidHost::EventDescriptor() {
+    return pending_.Handle();
+}
 
 std::vector<DeviceEvent> SimHidHost::TakeDeviceEvents() {
     std::lock_guard lock(mutex_);

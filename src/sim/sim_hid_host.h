@@ -16,7 +16,7 @@ namespace tarsel::sim {
 // product ID and its own firmware model; interfaces can be plugged in and out, and made
 // impossible to open.
 class SimHidHost final : public HidHost {
-public:
+  public:
     SimHidHost();
     ~SimHidHost() override;
     SimHidHost(const SimHidHost&) = delete;
@@ -30,7 +30,8 @@ public:
     void Unplug(const std::string& path);
     // Plugs a previously unplugged interface back in and raises an arrival event.
     void Plug(const std::string& path);
-    void SetOpenable(const std::string& path, bool openable, OpenError error = OpenError::AccessDenied);
+    void SetOpenable(const std::string& path, bool openable,
+                     OpenError error = OpenError::AccessDenied);
     // Where the interface sits: interfaces given the same port are one USB device. Without it,
     // PeekLocation tells nothing.
     void SetLocation(const std::string& path, HidLocation location);
@@ -54,7 +55,7 @@ public:
     // The product name every virtual interface gives.
     static constexpr char kProductName[] = "Virtual card reader";
 
-private:
+  private:
     struct Interface {
         std::string path;
         std::uint16_t vendorId = 0;

@@ -321,13 +321,17 @@ TEST_P(ReaderInUseTest, TheOpenFailureSaysWhoHasTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, ReaderInUseTest,
-    ::testing::Values(InUseCase{kEnglish,
-                                "Connect CardReader failed!!\r\nin use by another program: disconnect it in "
-                                "tarsel-demo first",
-                                "Error"},
-                      InUseCase{kChinese, "查找对应的读卡器失败!!\r\n读卡器正被另一个程序使用：请先在 tarsel-demo 中断开它",
-                                "错误"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.language.english ? "English" : "Chinese"); });
+    ::testing::Values(
+        InUseCase{kEnglish,
+                  "Connect CardReader failed!!\r\nin use by another program: disconnect it in "
+                  "tarsel-demo first",
+                  "Error"},
+        InUseCase{kChinese,
+                  "查找对应的读卡器失败!!\r\n读卡器正被另一个程序使用：请先在 tarsel-demo 中断开它",
+                  "错误"}),
+    [](const auto& testInfo) {
+        return std::string(testInfo.param.language.english ? "English" : "Chinese");
+    });
 
 // --- DisconnectReader ----------------------------------------------------------------------------
 

@@ -76,8 +76,9 @@ TEST_F(DataDispatchSoakTest, SwipesAndTouchesAtRandomMomentsAreEachShownOnce) {
                 }
                 case 1: {
                     const std::uint8_t serial = static_cast<std::uint8_t>(random());
-                    EXPECT_EQ(reader_->TouchIButton({0x01, serial, 0xC3, 0xD4, 0xE5, 0xF6, 0x00, 0x5A}),
-                              sim::Delivery::Frame);
+                    EXPECT_EQ(
+                        reader_->TouchIButton({0x01, serial, 0xC3, 0xD4, 0xE5, 0xF6, 0x00, 0x5A}),
+                        sim::Delivery::Frame);
                     ++numbers;
                     break;
                 }

@@ -31,13 +31,14 @@ TEST_F(FirstTourTest, EnterConnectsToTheVirtualReaderAndTheLogHoldsTheIdentifica
     EXPECT_EQ(Text("1050").toStdString(), "TSR-3 HID reader V1.06");
     EXPECT_EQ(Text("1204").toStdString(), "1A2B");
 
-    const std::string log = ReadFile(logDir_.Path() + "/" + DayLogFileName(std::chrono::system_clock::now()));
-    const std::string stamp = R"(\r\n\[[ 1][0-9]-[ 1-3][0-9] [ 12][0-9]:[ 1-5][0-9]:[ 1-5][0-9]_[ 0-9]{2}[0-9]\])";
+    const std::string log =
+        ReadFile(logDir_.Path() + "/" + DayLogFileName(std::chrono::system_clock::now()));
+    const std::string stamp =
+        R"(\r\n\[[ 1][0-9]-[ 1-3][0-9] [ 12][0-9]:[ 1-5][0-9]:[ 1-5][0-9]_[ 0-9]{2}[0-9]\])";
     const std::regex identification(
-        stamp + "TX: 00 01 50 " +
-        stamp + "RX: 00 18 50 59 54 53 52 2D 33 20 48 49 44 20 72 65 61 64 65 72 20 56 31 2E 30 36 " +
-        stamp + "TX: 00 01 44 " +
-        stamp + "RX: 00 04 44 59 1A 2B ");
+        stamp + "TX: 00 01 50 " + stamp +
+        "RX: 00 18 50 59 54 53 52 2D 33 20 48 49 44 20 72 65 61 64 65 72 20 56 31 2E 30 36 " +
+        stamp + "TX: 00 01 44 " + stamp + "RX: 00 04 44 59 1A 2B ");
     EXPECT_TRUE(std::regex_match(log, identification)) << log;
 }
 

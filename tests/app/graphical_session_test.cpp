@@ -23,7 +23,8 @@ TEST(GraphicalSession, OnlyAnXOrWaylandSystemCanBeWithoutOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(GraphicalSessionMissing(WindowSystem::XOrWayland, c.facts), c.missingOnXOrWayland);
+        EXPECT_EQ(GraphicalSessionMissing(WindowSystem::XOrWayland, c.facts),
+                  c.missingOnXOrWayland);
         // A system with its own window manager (Windows) never lacks one, whatever is set.
         EXPECT_FALSE(GraphicalSessionMissing(WindowSystem::SystemOwn, c.facts));
     }

@@ -175,7 +175,9 @@ TEST_P(HeldFrameTest, ShownOnceForItsOwnConnectionOrDroppedWithALogEntry) {
             break;
         case Fate::InTheTraceOnly:
             EXPECT_EQ(SwipePage()->swipes.size(), 0u);
-            EXPECT_THAT(static_cast<QTextEdit*>(On(window_->ConsolePage(), "1071"))->toPlainText().toStdString(),
+            EXPECT_THAT(static_cast<QTextEdit*>(On(window_->ConsolePage(), "1071"))
+                            ->toPlainText()
+                            .toStdString(),
                         HasSubstr(kSwipeBytesInTrace));
             break;
     }
@@ -196,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{Section::ApplyAll, Next::OtherReader, Fate::ShownOnce},
                       HeldCase{Section::KeyboardReadBack, Next::WorkerRestarts, Fate::ShownOnce},
                       HeldCase{Section::KeyboardReadBack, Next::TabChange, Fate::ShownOnce},
-                      HeldCase{Section::KeyboardReadBack, Next::Disconnect,
-                               Fate::DroppedAndLogged},
+                      HeldCase{Section::KeyboardReadBack, Next::Disconnect, Fate::DroppedAndLogged},
                       HeldCase{Section::KeyboardReadBack, Next::Unplug, Fate::DroppedAndLogged},
                       HeldCase{Section::KeyboardReadBack, Next::OtherReader,
                                Fate::DroppedAndLogged},

@@ -1,5 +1,6 @@
-// The rule of every hexadecimal entry field: what the user puts in in upper case, and after each change by the user the
-// character before the caret removed unless it is a hexadecimal digit or a blank.
+// The rule of every hexadecimal entry field: what the user puts in in upper case, and after each
+// change by the user the character before the caret removed unless it is a hexadecimal digit or a
+// blank.
 #include "app/hex_entry.h"
 
 #include <gtest/gtest.h>

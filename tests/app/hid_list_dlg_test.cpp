@@ -60,8 +60,7 @@ class HidListTest : public MainWindowTest {
         Paths paths;
         const auto* list = In<QListWidget>(dialog, "1199");
         for (int row = 0; row < list->count(); ++row) {
-            paths.push_back(
-                list->item(row)->data(CHidListDlg::kPathRole).toString().toStdString());
+            paths.push_back(list->item(row)->data(CHidListDlg::kPathRole).toString().toStdString());
         }
         return paths;
     }
@@ -189,7 +188,8 @@ TEST_F(HidListTest, TheCheckBoxActsOnAToggleAsAssistiveToolsMakeIt) {
 TEST_F(HidListTest, TheEditsHaveTheirLabelsAsBuddiesAndTheListHasAName) {
     const auto dialog = ShowDialog();
     std::map<QString, QWidget*> buddies;
-    for (const QLabel* label : dialog->findChildren<QLabel*>()) buddies[label->text()] = label->buddy();
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        buddies[label->text()] = label->buddy();
     EXPECT_EQ(buddies["ProductId(HEX)"], In<QLineEdit>(*dialog, "1197"));
     EXPECT_EQ(buddies["VendorId(HEX)"], In<QLineEdit>(*dialog, "1198"));
     EXPECT_EQ(In<QListWidget>(*dialog, "1199")->accessibleName(), "Hid device paths");

@@ -65,7 +65,8 @@ class LanguageTest : public MainWindowTest {
     }
 
     std::vector<QString> Snapshot() {
-        std::vector<QString> texts = {window_->Title(), QString::number(static_cast<int>(window_->GetUiLanguage())),
+        std::vector<QString> texts = {window_->Title(),
+                                      QString::number(static_cast<int>(window_->GetUiLanguage())),
                                       window_->StatusLine()->text()};
         for (const Expected& caption : kCaptions) texts.push_back(Text(caption.id));
         for (int tab = 0; tab < 5; ++tab) texts.push_back(Tabs()->tabText(tab));

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <QObject>
-#include <chrono>
-#include <mutex>
-#include <condition_variable>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -253,7 +253,11 @@ TEST_F(ListenTest, EachFrameReachesItsOwnPageOnceWheneverItArrives) {
     const RoutingCase cases[] = {
         {"a swipe", kSwipeFrame, 1, {}, kTabSwipeTest, "read magcard successfully!!!"},
         {"a touch with status Y", kNumberFrame, 0, {{0x31, 0x31}}, kTabIButton, "before"},
-        {"a touch with status N", kNumberOtherStatus, 0, {{0x41, 0x42, 0x43}}, kTabIButton,
+        {"a touch with status N",
+         kNumberOtherStatus,
+         0,
+         {{0x41, 0x42, 0x43}},
+         kTabIButton,
          "before"},
         {"a removal notice", kRemovalFrame, 0, {}, kTabIButton, "iButton has been detach!!"},
         {"a late reply", kLateSetSpeedReply, 0, {}, kTabMsrSettings, "before"},
@@ -275,8 +279,8 @@ TEST_F(ListenTest, EachFrameReachesItsOwnPageOnceWheneverItArrives) {
             if (moment == Moment::BeforeTheWorker) reader_->SendFrame(c.frame);
             ASSERT_TRUE(window_->StartListenWorker());
             if (moment != Moment::BeforeTheWorker) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() > readsBefore; },
-                                            kWaitMs));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return host_->ReadsStarted() > readsBefore; }, kWaitMs));
                 QTest::qWait(delayMs);
                 reader_->SendFrame(c.frame);
             }
@@ -284,8 +288,8 @@ TEST_F(ListenTest, EachFrameReachesItsOwnPageOnceWheneverItArrives) {
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return reader_->PendingInputReports() == 0; }, kWaitMs));
             const int readsAfterFrame = host_->ReadsStarted();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return host_->ReadsStarted() > readsAfterFrame; },
-                                        kWaitMs));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return host_->ReadsStarted() > readsAfterFrame; }, kWaitMs));
             QTest::qWait(50);
 
             EXPECT_EQ(SwipePage()->swipes.size(), c.swipes);
@@ -317,7 +321,8 @@ TEST_F(ListenTest, DataWaitingBeforeACommandIsShownOnceAfterItsSection) {
         EXPECT_EQ(SwipePage()->swipes.size(), 0u);
         EXPECT_EQ(IButtonPage()->numbers.size(), 0u);
         window_->ReportOutcome(result, {"", "Set transfer speed  successfully!!!"},
-                               {"", "Set transfer speed failed!!!"}, FailureReport::BoxThenStatusLine);
+                               {"", "Set transfer speed failed!!!"},
+                               FailureReport::BoxThenStatusLine);
     });
     EXPECT_EQ(result, RESULT_OK);
     EXPECT_EQ(reader_->Msr().speedIndex, 2);
@@ -440,7 +445,6 @@ TEST_F(ListenTest, ACommandIsRefusedWhileAWorkerThatMissedItsStopStillReads) {
     window_->StopListenWorker();
     window_->SetDeviceHandle(DeviceHandle());
 }
-
 
 TEST(ListenWorkerTest, MissedStopFinishesItsFrameBeforeANewWorkerReads) {
     auto sim = std::make_shared<sim::SimHidHost>();

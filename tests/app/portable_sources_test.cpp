@@ -27,7 +27,8 @@ const std::regex kPosixCall(
 std::vector<fs::path> Sources() {
     std::vector<fs::path> files;
     for (const char* folder : {"src/app", "src/pages", "src/sim/panel"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(TARSEL_SOURCE_DIR) / folder)) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(TARSEL_SOURCE_DIR) / folder)) {
             const std::string extension = entry.path().extension().string();
             if (extension == ".cpp" || extension == ".h") files.push_back(entry.path());
         }
@@ -44,22 +45,27 @@ TEST(PortableSources, NoPosixHeaderOrCallInTheWindowCode) {
         for (int number = 1; std::getline(in, line); ++number) {
             // Comments may name anything.
             const std::string code = line.substr(0, line.find("//"));
-            EXPECT_FALSE(std::regex_search(code, kPosixHeader)) << file.string() << ":" << number << ": " << line;
-            EXPECT_FALSE(std::regex_search(code, kPosixCall)) << file.string() << ":" << number << ": " << line;
+            EXPECT_FALSE(std::regex_search(code, kPosixHeader))
+                << file.string() << ":" << number << ": " << line;
+            EXPECT_FALSE(std::regex_search(code, kPosixCall))
+                << file.string() << ":" << number << ": " << line;
         }
     }
 }
 
 // The scan itself finds what it is meant to find.
 TEST(PortableSources, TheScanRecognisesPosix) {
-    for (const char* line : {"#include <unistd.h>", "#include <sys/stat.h>", "# include <fcntl.h>", "#include <linux/hidraw.h>"}) {
+    for (const char* line : {"#include <unistd.h>", "#include <sys/stat.h>", "# include <fcntl.h>",
+                             "#include <linux/hidraw.h>"}) {
         EXPECT_TRUE(std::regex_search(std::string(line), kPosixHeader)) << line;
     }
-    for (const char* line : {"if (::geteuid() == 0)", "setenv(\"A\", \"b\", 1);", "const int fd = fcntl (f, F_GETFL);"}) {
+    for (const char* line : {"if (::geteuid() == 0)", "setenv(\"A\", \"b\", 1);",
+                             "const int fd = fcntl (f, F_GETFL);"}) {
         EXPECT_TRUE(std::regex_search(std::string(line), kPosixCall)) << line;
     }
-    for (const char* line : {"#include <QFile>", "#include <cstdio>", "#include \"platform/system.h\"", "Repoll(x);",
-                             "pollInterval(3)", "tarsel::RunsAsRoot()"}) {
+    for (const char* line :
+         {"#include <QFile>", "#include <cstdio>", "#include \"platform/system.h\"", "Repoll(x);",
+          "pollInterval(3)", "tarsel::RunsAsRoot()"}) {
         EXPECT_FALSE(std::regex_search(std::string(line), kPosixHeader)) << line;
         EXPECT_FALSE(std::regex_search(std::string(line), kPosixCall)) << line;
     }

@@ -5,8 +5,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -23,7 +23,8 @@ QString U(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// --- Outcome report -------------------------------------------------------------------------------
+// --- Outcome report
+// -------------------------------------------------------------------------------
 
 struct OutcomeCase {
     Result result;
@@ -43,8 +44,7 @@ TEST_P(OutcomeTest, ReportsAsTheCallerAsks) {
     ASSERT_TRUE(window_->StartListenWorker());
 
     RunWithWorkerStopped(*window_, [&] {
-        window_->ReportOutcome(c.result, {"设置成功", "Set ok"}, {"设置失败", "Set failed"},
-                               c.how);
+        window_->ReportOutcome(c.result, {"设置成功", "Set ok"}, {"设置失败", "Set failed"}, c.how);
     });
 
     EXPECT_EQ(window_->StatusLine()->text(), U(c.statusText));
@@ -63,16 +63,16 @@ TEST_P(OutcomeTest, ReportsAsTheCallerAsks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OutcomeTest,
-    ::testing::Values(
-        OutcomeCase{RESULT_OK, FailureReport::BoxThenStatusLine, "1028", "Set ok", 0xC80000, nullptr},
-        OutcomeCase{RESULT_FAILED, FailureReport::BoxThenStatusLine, "1028", "Set failed", 200,
-                    "Error"},
-        OutcomeCase{RESULT_INVALID, FailureReport::BoxThenStatusLine, "1027", "设置失败", 200,
-                    "错误"},
-        OutcomeCase{RESULT_FAILED, FailureReport::StatusLineOnly, "1028", "Set failed", 200,
-                    nullptr},
-        OutcomeCase{RESULT_OK, FailureReport::StatusLineOnly, "1027", "设置成功", 0xC80000,
-                    nullptr}),
+    ::testing::Values(OutcomeCase{RESULT_OK, FailureReport::BoxThenStatusLine, "1028", "Set ok",
+                                  0xC80000, nullptr},
+                      OutcomeCase{RESULT_FAILED, FailureReport::BoxThenStatusLine, "1028",
+                                  "Set failed", 200, "Error"},
+                      OutcomeCase{RESULT_INVALID, FailureReport::BoxThenStatusLine, "1027",
+                                  "设置失败", 200, "错误"},
+                      OutcomeCase{RESULT_FAILED, FailureReport::StatusLineOnly, "1028",
+                                  "Set failed", 200, nullptr},
+                      OutcomeCase{RESULT_OK, FailureReport::StatusLineOnly, "1027", "设置成功",
+                                  0xC80000, nullptr}),
     [](const auto& testInfo) {
         const OutcomeCase& c = testInfo.param;
         return std::string(c.result == RESULT_OK ? "Ok" : "Failed") +
@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                (c.radio[3] == '8' ? "English" : "Chinese") + std::to_string(testInfo.index);
     });
 
-// --- Refilling a list -----------------------------------------------------------------------------
+// --- Refilling a list
+// -----------------------------------------------------------------------------
 
 TEST(RefillComboBoxTest, KeepsTheSelectionAndRunsNoHandler) {
     const LocalizedText items[] = {{"无筛选", "No filter"}, {"字符范围", "char range"}};
@@ -107,7 +108,8 @@ TEST(RefillComboBoxTest, KeepsTheSelectionAndRunsNoHandler) {
     }
 }
 
-// --- The main window's keys, toggles and tabs -----------------------------------------------------
+// --- The main window's keys, toggles and tabs
+// -----------------------------------------------------
 
 TEST_F(MainWindowTest, EscapeLeavesTheWindowOpen) {
     OpenReader();
@@ -185,16 +187,18 @@ TEST_F(FewTabsTest, DataSelectsItsTabWhenItIsTheLast) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs()->currentIndex() == kTabSwipeTest; }, kWaitMs));
 }
 
-// --- A blocking exchange --------------------------------------------------------------------------
+// --- A blocking exchange
+// --------------------------------------------------------------------------
 
 void PostClick(QWidget* target) {
     const QPointF centre = QRectF(target->rect()).center();
     const QPointF global = target->mapToGlobal(centre);
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QCoreApplication::postEvent(
-            target, new QMouseEvent(type, centre, global, Qt::LeftButton,
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                    Qt::NoModifier));
+            target,
+            new QMouseEvent(type, centre, global, Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
     }
 }
 

@@ -19,7 +19,11 @@ TEST(WindowCascadeTest, EachFurtherInstanceOneStepOnAndBackToTheEdgeWhereTheScre
         QPoint expected;
     } cases[] = {
         {"the first instance stays", {0, 0, 1280, 800}, {100, 100, 600, 400}, 0, {100, 100}},
-        {"the second one step down and across", {0, 0, 1280, 800}, {100, 100, 600, 400}, 1, {132, 132}},
+        {"the second one step down and across",
+         {0, 0, 1280, 800},
+         {100, 100, 600, 400},
+         1,
+         {132, 132}},
         {"the fourth three steps", {0, 0, 1280, 800}, {100, 100, 600, 400}, 3, {196, 196}},
         // No room for a step to the right: that axis starts again at the left edge.
         {"at the right edge", {0, 0, 1280, 800}, {650, 100, 600, 400}, 1, {0, 132}},
@@ -32,7 +36,11 @@ TEST(WindowCascadeTest, EachFurtherInstanceOneStepOnAndBackToTheEdgeWhereTheScre
         {"a screen-wide pair, fifth", {0, 0, 1280, 800}, {0, 75, 1280, 725}, 4, {0, 0}},
         // A second monitor right of the first, with a panel bar along its top.
         {"second monitor", {1920, 30, 1600, 970}, {2000, 100, 982, 725}, 1, {2032, 132}},
-        {"second monitor, right edge", {1920, 30, 1600, 970}, {2520, 100, 982, 725}, 1, {1920, 132}},
+        {"second monitor, right edge",
+         {1920, 30, 1600, 970},
+         {2520, 100, 982, 725},
+         1,
+         {1920, 132}},
         // Larger than the screen: only the edge is left.
         {"larger than the screen", {0, 0, 800, 600}, {0, 0, 900, 700}, 1, {0, 0}},
     };

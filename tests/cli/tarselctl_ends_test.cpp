@@ -77,9 +77,11 @@ class TarselctlEnds : public ::testing::Test {
         if (outputFd >= 0) {
             posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
         } else {
-            posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
-        posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         EXPECT_EQ(posix_spawn(&pid, TARSELCTL, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -87,7 +89,8 @@ class TarselctlEnds : public ::testing::Test {
     }
 
     // Waits for the process at most 20 s (a hang fails the test instead of stalling it).
-    Outcome Finish(pid_t pid, const std::function<void()>& beforeKill = [] {}) {
+    Outcome Finish(
+        pid_t pid, const std::function<void()>& beforeKill = [] {}) {
         int wstatus = 0;
         pid_t ended = 0;
         for (int i = 0; i < 1000 && (ended = waitpid(pid, &wstatus, WNOHANG)) == 0; ++i) {
@@ -137,7 +140,8 @@ struct InterruptCase {
     int status;
 };
 
-class InterruptedInput : public TarselctlEnds, public ::testing::WithParamInterface<InterruptCase> {};
+class InterruptedInput : public TarselctlEnds,
+                         public ::testing::WithParamInterface<InterruptCase> {};
 
 TEST_P(InterruptedInput, EndsTheWaitAtOnce) {
     for (const char* command : {"apply", "diff"}) {
@@ -161,7 +165,8 @@ TEST_P(InterruptedInput, EndsTheWaitAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedInput,
-                         ::testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143}));
+                         ::testing::Values(InterruptCase{SIGINT, 130},
+                                           InterruptCase{SIGTERM, 143}));
 
 // --- output nobody reads -------------------------------------------------------------------------
 
@@ -198,7 +203,8 @@ TEST_P(ClosedPipe, IsAWriteErrorNotASignal) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, ClosedPipe,
     ::testing::Values(ClosedPipeCase{"Read", {"--simulate", "read"}, 1, 1},
-                      ClosedPipeCase{"ApplyJson", {"--simulate", "apply", "--force", "--json", "P"}, 1, 1},
+                      ClosedPipeCase{
+                          "ApplyJson", {"--simulate", "apply", "--force", "--json", "P"}, 1, 1},
                       ClosedPipeCase{"List", {"--simulate", "list"}, 1, 1},
                       ClosedPipeCase{"Help", {"--help"}, 1, 1},
                       // listen ends as `yes | head` does: quietly, with success.
@@ -214,15 +220,18 @@ TEST_F(TarselctlEnds, ClosedPipeKeepsTheVirtualReadersState) {
     int output[2];
     ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
     close(output[0]);
-    const pid_t pid = Start({"--simulate", "--simulate-state", InDir("s.json"), "apply", "--force", InDir("q.json")},
-                            -1, output[1]);
+    const pid_t pid = Start(
+        {"--simulate", "--simulate-state", InDir("s.json"), "apply", "--force", InDir("q.json")},
+        -1, output[1]);
     close(output[1]);
     EXPECT_EQ(Finish(pid).status, 1);
-    const Outcome diff = Run({"--simulate", "--simulate-state", InDir("s.json"), "diff", InDir("q.json")});
+    const Outcome diff =
+        Run({"--simulate", "--simulate-state", InDir("s.json"), "diff", InDir("q.json")});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
 }
 
-// --- one JSON object whatever happens --------------------------------------------------------------
+// --- one JSON object whatever happens
+// --------------------------------------------------------------
 
 struct JsonFailureCase {
     const char* name;
@@ -242,8 +251,8 @@ TEST_P(JsonFailure, WritesOneObjectWithTheCause) {
     Write("bad.json", "{\"version\": 7}");
     std::vector<std::string> args;
     for (const std::string& arg : c.args) {
-        args.push_back(arg == "P"     ? InDir("p.json")
-                       : arg == "BAD" ? InDir("bad.json")
+        args.push_back(arg == "P"      ? InDir("p.json")
+                       : arg == "BAD"  ? InDir("bad.json")
                        : arg == "HELD" ? InDir("held.json")
                                        : arg);
     }
@@ -266,20 +275,35 @@ TEST_P(JsonFailure, WritesOneObjectWithTheCause) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, JsonFailure,
     ::testing::Values(
-        JsonFailureCase{"ApplyNoSuchReader", {"-d", "nosuch", "apply", "P", "--json"}, 1, "no-such-reader"},
-        JsonFailureCase{"DiffNoSuchReader", {"-d", "nosuch", "diff", "P", "--json"}, 2, "no-such-reader"},
-        JsonFailureCase{"DefaultsNoSuchReader", {"-d", "nosuch", "defaults", "--json"}, 1, "no-such-reader"},
-        JsonFailureCase{"ApplyBadProfile", {"--simulate", "apply", "BAD", "--json"}, 2, "bad-profile"},
-        JsonFailureCase{"DiffBadProfile", {"--simulate", "diff", "--json", "BAD"}, 2, "bad-profile"},
-        JsonFailureCase{"ApplyInUse", {"--simulate", "--simulate-state", "HELD", "apply", "--json", "P"}, 1, "in-use"},
-        JsonFailureCase{"DefaultsInUse", {"--simulate", "--simulate-state", "HELD", "defaults", "--json"}, 1,
+        JsonFailureCase{
+            "ApplyNoSuchReader", {"-d", "nosuch", "apply", "P", "--json"}, 1, "no-such-reader"},
+        JsonFailureCase{
+            "DiffNoSuchReader", {"-d", "nosuch", "diff", "P", "--json"}, 2, "no-such-reader"},
+        JsonFailureCase{
+            "DefaultsNoSuchReader", {"-d", "nosuch", "defaults", "--json"}, 1, "no-such-reader"},
+        JsonFailureCase{
+            "ApplyBadProfile", {"--simulate", "apply", "BAD", "--json"}, 2, "bad-profile"},
+        JsonFailureCase{
+            "DiffBadProfile", {"--simulate", "diff", "--json", "BAD"}, 2, "bad-profile"},
+        JsonFailureCase{"ApplyInUse",
+                        {"--simulate", "--simulate-state", "HELD", "apply", "--json", "P"},
+                        1,
                         "in-use"},
-        JsonFailureCase{"ApplyRefused", {"--simulate", "--simulate-refusing", "apply", "--force", "--json", "P"}, 1,
-                        "no-answer", 0},
-        JsonFailureCase{"ApplyUsage", {"--simulate", "apply", "--all", "-d", "x", "--json", "P"}, 2, "usage"}),
+        JsonFailureCase{"DefaultsInUse",
+                        {"--simulate", "--simulate-state", "HELD", "defaults", "--json"},
+                        1,
+                        "in-use"},
+        JsonFailureCase{"ApplyRefused",
+                        {"--simulate", "--simulate-refusing", "apply", "--force", "--json", "P"},
+                        1,
+                        "no-answer",
+                        0},
+        JsonFailureCase{
+            "ApplyUsage", {"--simulate", "apply", "--all", "-d", "x", "--json", "P"}, 2, "usage"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// --- messages --------------------------------------------------------------------------------------
+// --- messages
+// --------------------------------------------------------------------------------------
 
 struct MessageCase {
     const char* name;
@@ -304,12 +328,16 @@ TEST_P(OneLineMessage, EscapesWhatATerminalWouldActOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, OneLineMessage,
-    ::testing::Values(
-        MessageCase{"KeyWithEscapeSequence", "{\"version\": 1, \"\\u001b]0;T\\u0007\\r\\nfake\": 1}",
-                    "\\x1B]0;T\\x07\\r\\nfake: unknown field"},
-        MessageCase{"InvalidBytes", "{\"version\": \"\xFF\xFE\"}", "\\xFF"},
-        MessageCase{"TabInKey", "{\"version\": 1, \"a\\tb\": 1}", "a\\tb: unknown field"},
-        MessageCase{"C1Control", "{\"version\": 1, \"\xC2\x9B" "31m\": 1}", "\\u009B31m: unknown field"}),
+    ::testing::Values(MessageCase{"KeyWithEscapeSequence",
+                                  "{\"version\": 1, \"\\u001b]0;T\\u0007\\r\\nfake\": 1}",
+                                  "\\x1B]0;T\\x07\\r\\nfake: unknown field"},
+                      MessageCase{"InvalidBytes", "{\"version\": \"\xFF\xFE\"}", "\\xFF"},
+                      MessageCase{"TabInKey", "{\"version\": 1, \"a\\tb\": 1}",
+                                  "a\\tb: unknown field"},
+                      MessageCase{"C1Control",
+                                  "{\"version\": 1, \"\xC2\x9B"
+                                  "31m\": 1}",
+                                  "\\u009B31m: unknown field"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TarselctlEnds, AMistypedCommandIsNamed) {
@@ -320,7 +348,8 @@ TEST_F(TarselctlEnds, AMistypedCommandIsNamed) {
         {{"aply", "x.json"}, "tarselctl: \"aply\" is not a command; did you mean apply?"},
         {{"--simulate", "lsit"}, "did you mean list?"},
         {{"-d", "x", "difff", "x.json"}, "did you mean diff?"},
-        {{"frobnicate"}, "tarselctl: \"frobnicate\" is not a command (the commands: list, read, apply"},
+        {{"frobnicate"},
+         "tarselctl: \"frobnicate\" is not a command (the commands: list, read, apply"},
         {{"--device=", "read"}, "tarselctl: --device= gives no value"},
         {{"--device", "", "read"}, "tarselctl: --device names no reader"},
     };
@@ -345,7 +374,8 @@ TEST_F(TarselctlEnds, HelpThatCannotBeWrittenFails) {
     }
 }
 
-// --- the virtual reader's state file ---------------------------------------------------------------
+// --- the virtual reader's state file
+// ---------------------------------------------------------------
 
 TEST_F(TarselctlEnds, StateFileIsWrittenOnlyWhenTheSettingsChange) {
     ASSERT_EQ(Run({"--simulate", "read", "-o", InDir("p.json")}).status, 0);
@@ -360,8 +390,10 @@ TEST_F(TarselctlEnds, StateFileIsWrittenOnlyWhenTheSettingsChange) {
     ASSERT_TRUE(std::filesystem::exists(state));
     struct stat before {};
     ASSERT_EQ(stat(state.c_str(), &before), 0);
-    for (const std::vector<std::string>& readOnly :
-         {std::vector<std::string>{"read"}, {"list"}, {"diff", InDir("q.json")}, {"apply", InDir("q.json")}}) {
+    for (const std::vector<std::string>& readOnly : {std::vector<std::string>{"read"},
+                                                     {"list"},
+                                                     {"diff", InDir("q.json")},
+                                                     {"apply", InDir("q.json")}}) {
         std::vector<std::string> args = {"--simulate", "--simulate-state", state};
         args.insert(args.end(), readOnly.begin(), readOnly.end());
         const Outcome outcome = Run(args);
@@ -373,7 +405,8 @@ TEST_F(TarselctlEnds, StateFileIsWrittenOnlyWhenTheSettingsChange) {
     }
     // Through a link, as the file itself.
     std::filesystem::create_symlink(state, InDir("link.json"));
-    Outcome outcome = Run({"--simulate", "--simulate-state", InDir("link.json"), "diff", InDir("q.json")});
+    Outcome outcome =
+        Run({"--simulate", "--simulate-state", InDir("link.json"), "diff", InDir("q.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     outcome = Run({"--simulate", "--simulate-state", InDir("link.json"), "defaults"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -387,26 +420,31 @@ TEST_F(TarselctlEnds, SecondRunOnOneStateFileFindsTheReaderInUse) {
     // The first run waits for its profile on standard input, holding the state file.
     int input[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-    const pid_t first = Start({"--simulate", "--simulate-state", InDir("s.json"), "apply", "--force", "-"}, input[0]);
+    const pid_t first = Start(
+        {"--simulate", "--simulate-state", InDir("s.json"), "apply", "--force", "-"}, input[0]);
     close(input[0]);
     ASSERT_TRUE(TakesInterrupts(first));
     bool sawInUse = false;
     for (int attempt = 0; attempt < 100 && !sawInUse; ++attempt) {
-        const Outcome second = Run({"--simulate", "--simulate-state", InDir("s.json"), "apply", InDir("p.json")});
+        const Outcome second =
+            Run({"--simulate", "--simulate-state", InDir("s.json"), "apply", InDir("p.json")});
         sawInUse = second.status == 1 &&
-                   second.err == "tarselctl: virtual:reader-1: in use by another program: disconnect it in "
-                                 "tarsel-demo first\n";
+                   second.err ==
+                       "tarselctl: virtual:reader-1: in use by another program: disconnect it in "
+                       "tarsel-demo first\n";
         if (!sawInUse) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(sawInUse);
     const std::string profile = ReadAll(InDir("p.json"));
-    EXPECT_EQ(write(input[1], profile.data(), profile.size()), static_cast<ssize_t>(profile.size()));
+    EXPECT_EQ(write(input[1], profile.data(), profile.size()),
+              static_cast<ssize_t>(profile.size()));
     close(input[1]);
     const Outcome outcome = Finish(first);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
-// --- send takes the console's pieces ---------------------------------------------------------------
+// --- send takes the console's pieces
+// ---------------------------------------------------------------
 
 TEST_F(TarselctlEnds, SendTakesTheConsolesPieces) {
     // One digit is a byte, as in the console; a pasted line end separates.
@@ -421,7 +459,8 @@ TEST_F(TarselctlEnds, SendTakesTheConsolesPieces) {
     EXPECT_THAT(outcome.err, StartsWith("tarselctl: \"000130\" is not a byte"));
 }
 
-// --- read -o over someone else's file --------------------------------------------------------------
+// --- read -o over someone else's file
+// --------------------------------------------------------------
 
 TEST_F(TarselctlEnds, ReadOverAFileKeepsItsOwnerAndModeOrRefuses) {
     const std::string target = InDir("kept.json");
@@ -446,8 +485,9 @@ TEST_F(TarselctlEnds, ReadOverAFileKeepsItsOwnerAndModeOrRefuses) {
     ASSERT_EQ(chmod(target.c_str(), 0444), 0);
     const Outcome outcome = Run({"--simulate", "read", "-o", target});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "tarselctl: " + target +
-                               ": is read-only; not replaced (make it writable first, or name another file)\n");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: " + target +
+                  ": is read-only; not replaced (make it writable first, or name another file)\n");
     EXPECT_EQ(ReadAll(target), "old\n");
 }
 

@@ -68,8 +68,10 @@ class TarselctlProcess : public ::testing::Test {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, InDir("out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
         const int started = posix_spawn(&pid, TARSELCTL, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -108,9 +110,10 @@ class TarselctlProcess : public ::testing::Test {
 TEST_F(TarselctlProcess, ListShowsTheVirtualReader) {
     const Outcome outcome = Run({"--simulate", "list"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out,
-              "virtual:reader-1  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
-              "device ID 1A2B\n");
+    EXPECT_EQ(
+        outcome.out,
+        "virtual:reader-1  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
+        "device ID 1A2B\n");
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -146,7 +149,9 @@ TEST_F(TarselctlProcess, ReadThenApplyVerifies) {
     // Each run starts a virtual reader with the factory settings, which it holds already.
     outcome = Run({"--simulate", "apply", InDir("p.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(
+        outcome.out,
+        "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
     EXPECT_EQ(outcome.err, "");
 
     outcome = Run({"--simulate", "apply", "--force", InDir("p.json")});
@@ -171,7 +176,9 @@ TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
     EXPECT_EQ(outcome.out, "virtual:reader-1: applied and verified\n");
     outcome = Run({"--simulate", "--simulate-state", state, "apply", InDir("q.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(
+        outcome.out,
+        "virtual:reader-1: already holds the profile; nothing sent (--force sends it anyway)\n");
     EXPECT_EQ(outcome.err, "");
     // The state is a profile: the one applied.
     EXPECT_EQ(ReadAll(state), text);
@@ -183,9 +190,11 @@ TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
 
     // A state file that holds no profile is said to be so and left alone.
     Write("bad-state.json", "not a profile");
-    outcome = Run({"--simulate", "--simulate-state", InDir("bad-state.json"), "diff", InDir("p.json")});
+    outcome =
+        Run({"--simulate", "--simulate-state", InDir("bad-state.json"), "diff", InDir("p.json")});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_THAT(outcome.err, StartsWith("tarselctl: " + InDir("bad-state.json") + ": not a JSON document"));
+    EXPECT_THAT(outcome.err,
+                StartsWith("tarselctl: " + InDir("bad-state.json") + ": not a JSON document"));
     EXPECT_EQ(ReadAll(InDir("bad-state.json")), "not a profile");
 }
 
@@ -194,9 +203,21 @@ TEST_F(TarselctlProcess, ApplyTwiceSkipsTheSecondTimeWithAKeptVirtualReader) {
 TEST_F(TarselctlProcess, ANewStateFileThatCannotBeKeptIsNotLeftEmpty) {
     const std::string state = InDir("new-state.json");
     // Apply-all with the factory settings but a beep frequency of 50.
-    Outcome outcome = Run({"--simulate", "--simulate-state", state, "send", "00", "16", "3D", "00",
-                           "25", "3F", "3B", "3F", "2B", "3F", "07", "58", "03", "00", "1F", "00",
-                           "00", "00", "00", "00", "00", "00", "1A", "2B", "32"});
+    Outcome outcome = Run({"--simulate", "--simulate-state",
+                           state,        "send",
+                           "00",         "16",
+                           "3D",         "00",
+                           "25",         "3F",
+                           "3B",         "3F",
+                           "2B",         "3F",
+                           "07",         "58",
+                           "03",         "00",
+                           "1F",         "00",
+                           "00",         "00",
+                           "00",         "00",
+                           "00",         "00",
+                           "1A",         "2B",
+                           "32"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_THAT(outcome.err, HasSubstr("the virtual reader's settings cannot be kept"));
     EXPECT_FALSE(std::filesystem::exists(state));
@@ -227,12 +248,14 @@ TEST_F(TarselctlProcess, DiffFromStandardInput) {
     outcome = Run({"--simulate", "apply", "--dry-run", InDir("q.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
-              "virtual:reader-1: would change 1 field (dry run: nothing sent)\nmsr.speed: reader 0, profile 7\n");
+              "virtual:reader-1: would change 1 field (dry run: nothing sent)\nmsr.speed: reader "
+              "0, profile 7\n");
 
     Write("bad.json", "{}");
     outcome = Finish(Start({"--simulate", "diff", "-"}, InDir("bad.json")));
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "tarselctl: standard input: version: missing: this is not a settings profile\n");
+    EXPECT_EQ(outcome.err,
+              "tarselctl: standard input: version: missing: this is not a settings profile\n");
 }
 
 TEST_F(TarselctlProcess, ReadWritesTheProfileToStandardOutput) {
@@ -284,7 +307,8 @@ TEST_F(TarselctlProcess, ReaderThatRefusesFailsWithOneLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err,
-              "tarselctl: virtual:reader-1: nothing was sent, since its settings could not be read first: reading "
+              "tarselctl: virtual:reader-1: nothing was sent, since its settings could not be read "
+              "first: reading "
               "the MSR settings failed (no answer, or refused)\n");
 }
 
@@ -298,8 +322,8 @@ TEST_F(TarselctlProcess, HandEditedBadFieldIsNamed) {
     const Outcome outcome = Run({"--simulate", "apply", InDir("bad.json")});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err,
-              "tarselctl: " + InDir("bad.json") + ": msr.beep.frequency: 99 is out of range (100 to 255)\n");
+    EXPECT_EQ(outcome.err, "tarselctl: " + InDir("bad.json") +
+                               ": msr.beep.frequency: 99 is out of range (100 to 255)\n");
 }
 
 TEST_F(TarselctlProcess, UsageErrorsExitWithTwo) {
@@ -360,7 +384,8 @@ TEST_F(TarselctlProcess, DefaultsAndMissingDevice) {
     outcome = Run({"--simulate", "--device", "/dev/hidraw99", "read"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-              "tarselctl: /dev/hidraw99: no such reader present (give its path, port or serial as list shows them)\n");
+              "tarselctl: /dev/hidraw99: no such reader present (give its path, port or serial as "
+              "list shows them)\n");
 }
 
 // With --simulate, listen has someone at the virtual reader: a swipe and a touch every 2 s, as
@@ -397,7 +422,8 @@ struct InterruptSignal {
     int status;
 };
 
-class TarselctlInterrupted : public TarselctlProcess, public ::testing::WithParamInterface<InterruptSignal> {};
+class TarselctlInterrupted : public TarselctlProcess,
+                             public ::testing::WithParamInterface<InterruptSignal> {};
 
 // Ctrl-C or SIGTERM while the MSR block is on its way: the frame goes out whole, the line says
 // what the reader got and what not, and the status tells which signal it was.
@@ -406,19 +432,26 @@ TEST_P(TarselctlInterrupted, ApplyStopsBetweenExchanges) {
     // --force: the virtual reader holds that profile already, and the apply is to send it.
     const pid_t pid = Start({"--simulate", "-v", "apply", "--force", InDir("p.json")});
     // -v shows each request as it goes out: the MSR apply-all is the third.
-    EXPECT_TRUE(WaitFor([this] { return ReadAll(InDir("err")).find("]TX: 00 16 3D ") != std::string::npos; }));
+    EXPECT_TRUE(WaitFor(
+        [this] { return ReadAll(InDir("err")).find("]TX: 00 16 3D ") != std::string::npos; }));
     ASSERT_EQ(kill(pid, GetParam().signal), 0);
     const Outcome outcome = Finish(pid);
     EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.out, "");
-    const std::string last = outcome.err.substr(outcome.err.rfind('\n', outcome.err.size() - 2) + 1);
-    EXPECT_THAT(last, MatchesRegex("tarselctl: virtual:reader-1: interrupted: MSR settings taken, not verified; "
-                                   "iButton settings (not sent|taken, not verified)\n"));
+    const std::string last =
+        outcome.err.substr(outcome.err.rfind('\n', outcome.err.size() - 2) + 1);
+    EXPECT_THAT(
+        last,
+        MatchesRegex("tarselctl: virtual:reader-1: interrupted: MSR settings taken, not verified; "
+                     "iButton settings (not sent|taken, not verified)\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TarselctlInterrupted,
-                         ::testing::Values(InterruptSignal{SIGINT, 130}, InterruptSignal{SIGTERM, 143}),
-                         [](const auto& testInfo) { return testInfo.param.signal == SIGINT ? "Int" : "Term"; });
+                         ::testing::Values(InterruptSignal{SIGINT, 130},
+                                           InterruptSignal{SIGTERM, 143}),
+                         [](const auto& testInfo) {
+                             return testInfo.param.signal == SIGINT ? "Int" : "Term";
+                         });
 
 // Standard output that cannot take the profile (a full disk) is a failure, not a success.
 TEST_F(TarselctlProcess, FullStandardOutputFails) {
@@ -429,7 +462,8 @@ TEST_F(TarselctlProcess, FullStandardOutputFails) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, InDir("err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, TARSELCTL, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -451,7 +485,8 @@ TEST_F(TarselctlProcess, InstalledWithoutHomeWarnsOnceAndLogsNowhere) {
     fs::copy_file(TARSELCTL, bin / "tarselctl");
     for (fs::path p = bin; p != fs::path(dir_.Path()).parent_path(); p = p.parent_path()) {
         fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec | fs::perms::others_write);
+                               fs::perms::others_read | fs::perms::others_exec |
+                               fs::perms::others_write);
     }
     const std::string program = (bin / "tarselctl").string();
     const std::string profile = InDir("installed.json");
@@ -471,16 +506,18 @@ TEST_F(TarselctlProcess, InstalledWithoutHomeWarnsOnceAndLogsNowhere) {
         const int err = ::open(InDir("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-        const char* const argv[] = {program.c_str(), "--simulate", "read", "-o", profile.c_str(), nullptr};
+        const char* const argv[] = {program.c_str(), "--simulate", "read", "-o",
+                                    profile.c_str(), nullptr};
         const char* const env[] = {"PATH=/usr/bin:/bin", nullptr};  // no HOME, no XDG_STATE_HOME
         execve(program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(env));
         _exit(127);
     }
     const Outcome outcome = Finish(pid);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err,
-              "tarselctl: warning: the activity log has no place (neither XDG_STATE_HOME nor HOME is "
-              "set); the reader works, but its exchanges are not logged.\n");
+    EXPECT_EQ(
+        outcome.err,
+        "tarselctl: warning: the activity log has no place (neither XDG_STATE_HOME nor HOME is "
+        "set); the reader works, but its exchanges are not logged.\n");
     EXPECT_NE(ReadAll(profile).find("\"msr\""), std::string::npos);
     for (const auto& entry : fs::directory_iterator(bin)) {
         EXPECT_EQ(entry.path().filename(), "tarselctl") << "nothing but the program beside it";
@@ -510,13 +547,15 @@ TEST_F(TarselctlProcess, WatchAppliesKeepsRunningAndStatusFindsTheProfileHeld) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     Outcome outcome = Finish(pid);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "virtual:reader-1  device ID 1A2B: applied and verified (changed: msr.speed)\n");
+    EXPECT_EQ(outcome.out,
+              "virtual:reader-1  device ID 1A2B: applied and verified (changed: msr.speed)\n");
     EXPECT_EQ(outcome.err, "");
 
     outcome = Run({"--simulate", "--simulate-state", state, "status", InDir("q.json")});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
-              "virtual:reader-1  device ID 1A2B  version \"TSR-3 HID reader V1.06\": holds the profile\n");
+              "virtual:reader-1  device ID 1A2B  version \"TSR-3 HID reader V1.06\": holds the "
+              "profile\n");
 
     pid = Start({"--simulate", "--simulate-state", state, "watch", "--json", InDir("q.json")});
     EXPECT_TRUE(WaitFor([this] { return LineCount(ReadAll(InDir("out"))) >= 1; }));
@@ -524,14 +563,16 @@ TEST_F(TarselctlProcess, WatchAppliesKeepsRunningAndStatusFindsTheProfileHeld) {
     outcome = Finish(pid);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
-              "{\"reader\":\"virtual:reader-1\",\"deviceId\":\"1A2B\",\"outcome\":\"already-held\",\"msr\":"
+              "{\"reader\":\"virtual:reader-1\",\"deviceId\":\"1A2B\",\"outcome\":\"already-held\","
+              "\"msr\":"
               "\"not-sent\",\"ibutton\":\"not-sent\",\"changed\":[]}\n");
 
     // Without the kept state the reader has the factory settings again: status says it differs.
     outcome = Run({"--simulate", "status", InDir("q.json")});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out,
-              "virtual:reader-1  device ID 1A2B  version \"TSR-3 HID reader V1.06\": differs in 1 field (msr.speed)\n");
+              "virtual:reader-1  device ID 1A2B  version \"TSR-3 HID reader V1.06\": differs in 1 "
+              "field (msr.speed)\n");
     // A profile that does not load: refused at the start with 2.
     Write("bad.json", "{");
     outcome = Run({"--simulate", "watch", InDir("bad.json")});

@@ -9,18 +9,18 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
-#include <regex>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <algorithm>
-#include <cctype>
-#include <map>
 #include <vector>
 
 #include "link/activity_log.h"
@@ -66,11 +66,9 @@ constexpr const char* kCustomProfile = R"({
 const Bytes kCustomMsr = {0x19, 0x25, 0x3F, 0x00, 0xA7, 0x2B, 0x3F, 0x05, 0x0D, 0x02, 0x07,
                           0x09, 0x03, 0x05, 0x00, 0x00, 0x0C, 0x00, 0x25, 0x0B, 0x0C, 0xC8};
 const Bytes kCustomIButton = {
-    0x03, 0x02, 0x2B, 0x00, 0x10, 0x7F,
-    0x04, 0xC4, 0xE3, 0xBA, 0xC3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x06, 0x01,
-    0xE5, 0x8D, 0xA1, 0xE5, 0x8F, 0xB7, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    0x03, 0x02, 0x2B, 0x00, 0x10, 0x7F, 0x04, 0xC4, 0xE3, 0xBA, 0xC3, 0,    0, 0, 0, 0, 0, 0,
+    0,    0,    0,    0,    0x06, 0x01, 0xE5, 0x8D, 0xA1, 0xE5, 0x8F, 0xB7, 0, 0, 0, 0, 0, 0,
+    0,    0,    0,    0x23, 0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
 
 // The blocks that profile stands for on a reader that keeps its own device ID (1A2B).
 const Bytes kCustomMsrOwnId = {0x19, 0x25, 0x3F, 0x00, 0xA7, 0x2B, 0x3F, 0x05, 0x0D, 0x02, 0x07,
@@ -83,7 +81,8 @@ class HookedPort final : public HidPort {
         : port_(std::move(port)), beforeWrite_(std::move(beforeWrite)) {}
     std::optional<HidCaps> Capabilities() override { return port_->Capabilities(); }
     std::optional<HidAttributes> Attributes() override { return port_->Attributes(); }
-    IoStatus WriteReport(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) override {
+    IoStatus WriteReport(std::span<const std::uint8_t> report,
+                         std::chrono::milliseconds timeout) override {
         beforeWrite_();
         return port_->WriteReport(report, timeout);
     }
@@ -109,7 +108,8 @@ class HookedHost final : public HidHost {
     std::vector<std::string> EnumeratePaths() override { return inner_->EnumeratePaths(); }
     OpenResult Open(const std::string& path) override {
         OpenResult opened = inner_->Open(path);
-        if (opened.port) opened.port = std::make_shared<HookedPort>(opened.port, [this] { beforeWrite(); });
+        if (opened.port)
+            opened.port = std::make_shared<HookedPort>(opened.port, [this] { beforeWrite(); });
         return opened;
     }
     EventHandle EventDescriptor() override { return inner_->EventDescriptor(); }
@@ -117,7 +117,9 @@ class HookedHost final : public HidHost {
     std::optional<HidAttributes> PeekAttributes(const std::string& path) override {
         return inner_->PeekAttributes(path);
     }
-    std::optional<HidLocation> PeekLocation(const std::string& path) override { return inner_->PeekLocation(path); }
+    std::optional<HidLocation> PeekLocation(const std::string& path) override {
+        return inner_->PeekLocation(path);
+    }
 
     // As a host that tells a USB device by its own ID rather than by a port, and ignores case
     // in names (the Windows one): the interfaces' devices, and whether case counts.
@@ -130,8 +132,10 @@ class HookedHost final : public HidHost {
     }
     bool SameName(const std::string& a, const std::string& b) override {
         if (!namesIgnoreCase) return a == b;
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) ==
+                          std::toupper(static_cast<unsigned char>(y));
                });
     }
 
@@ -143,7 +147,8 @@ class HookedHost final : public HidHost {
 // access (Linux), the administrator where the system's own policy decides (Windows).
 std::string DeniedText() {
     if (MachineHidAccessControl() == HidAccessControl::UdevRule) {
-        return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package installs in "
+        return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the package "
+               "installs in "
                "/usr/lib/udev/rules.d (without the package: see README)";
     }
     return "permission denied - the system refuses this user access to the reader (a security or "
@@ -151,7 +156,14 @@ std::string DeniedText() {
 }
 
 // The frames of an apply, in order: what the reader holds, both blocks sent, both read back.
-enum ApplyFrame { kReadMsr, kReadIButton, kApplyMsr, kApplyIButton, kReadBackMsr, kReadBackIButton };
+enum ApplyFrame {
+    kReadMsr,
+    kReadIButton,
+    kApplyMsr,
+    kApplyIButton,
+    kReadBackMsr,
+    kReadBackIButton
+};
 
 class TarselctlTest : public ::testing::Test {
   protected:
@@ -170,10 +182,14 @@ class TarselctlTest : public ::testing::Test {
         environment.out = &out_;
         environment.err = &err_;
         environment.in = &in_;
-        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> { return hooked_; };
+        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> {
+            return hooked_;
+        };
         environment.interrupt = &stop_;
         environment.interruptStatus = [this] { return interruptStatus_; };
-        environment.now = [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(1796052771123)); };
+        environment.now = [] {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(1796052771123));
+        };
         return cli::RunTarselctl(static_cast<int>(args.size()), args.data(), environment);
     }
 
@@ -185,7 +201,8 @@ class TarselctlTest : public ::testing::Test {
 
     // Does action once, just before the first report of the reader's frame number `frame`
     // (counted from 0) goes out.
-    void AtFrame(const std::shared_ptr<sim::VirtualReader>& reader, std::size_t frame, std::function<void()> action) {
+    void AtFrame(const std::shared_ptr<sim::VirtualReader>& reader, std::size_t frame,
+                 std::function<void()> action) {
         actions_[frame] = std::move(action);
         hooked_->beforeWrite = [this, reader] {
             const auto due = actions_.find(reader->ReceivedFrames().size());
@@ -234,9 +251,11 @@ TEST_F(TarselctlTest, ApplyAllReportsEachFailureAndGoesOn) {
     EXPECT_EQ(Run({"apply", "--all", profile.c_str()}), 1);
     EXPECT_EQ(out_.str(), "sim:a: applied and verified\n");
     EXPECT_EQ(err_.str(),
-              "tarselctl: sim:b: nothing was sent, since its settings could not be read first: reading the "
+              "tarselctl: sim:b: nothing was sent, since its settings could not be read first: "
+              "reading the "
               "MSR settings failed (no answer, or refused)\n"
-              "tarselctl: sim:c: " + DeniedText() + "\n");
+              "tarselctl: sim:c: " +
+                  DeniedText() + "\n");
     EXPECT_EQ(a->Msr().ToBlock(), kCustomMsrOwnId);
     EXPECT_EQ(b->Msr(), sim::MsrSettings::Factory());
 }
@@ -250,7 +269,8 @@ TEST_F(TarselctlTest, SeveralReadersNeedDevice) {
 
     EXPECT_EQ(Run({"read"}), 2);
     EXPECT_EQ(err_.str(),
-              "tarselctl: 2 readers present (sim:a, sim:b); pick one with --device PATH (see tarselctl --help)\n");
+              "tarselctl: 2 readers present (sim:a, sim:b); pick one with --device PATH (see "
+              "tarselctl --help)\n");
     EXPECT_EQ(out_.str(), "");
 
     EXPECT_EQ(Run({"--device", "sim:b", "read"}), 0) << err_.str();
@@ -274,19 +294,28 @@ TEST_F(TarselctlTest, ReadBackThatDiffersNamesTheFields) {
     EXPECT_EQ(Run({"apply", "--set-device-id", profile.c_str()}), 1);
     EXPECT_EQ(out_.str(), "");
     const std::string err = err_.str();
-    EXPECT_THAT(err, testing::StartsWith(
-                         "tarselctl: sim:a: MSR settings verification failed: msr.interface is \"keyboard\" on "
-                         "the reader, \"hid-custom\" in the profile, msr.dataFormat is \"ascii\" on the reader, "
-                         "\"binary\" in the profile,"));
-    EXPECT_THAT(err, HasSubstr(", msr.tracks.track2.endSentinel is \"?\" on the reader, {\"hex\":\"A7\"} in "
-                               "the profile,"));
+    EXPECT_THAT(
+        err,
+        testing::StartsWith(
+            "tarselctl: sim:a: MSR settings verification failed: msr.interface is \"keyboard\" on "
+            "the reader, \"hid-custom\" in the profile, msr.dataFormat is \"ascii\" on the reader, "
+            "\"binary\" in the profile,"));
+    EXPECT_THAT(
+        err,
+        HasSubstr(", msr.tracks.track2.endSentinel is \"?\" on the reader, {\"hex\":\"A7\"} in "
+                  "the profile,"));
     EXPECT_THAT(err, HasSubstr(", msr.decode.aamva is true on the reader, false in the profile,"));
     EXPECT_THAT(err, HasSubstr(", msr.speed is 0 on the reader, 7 in the profile,"));
     // The way differs, so the boundaries have no value on the reader's side: bytes instead.
-    EXPECT_THAT(err, HasSubstr(", msr.filter.track1.start is {\"hex\":\"00\"} on the reader, 5 in the profile,"));
-    EXPECT_THAT(err, HasSubstr(", msr.deviceId is \"1A2B\" on the reader, \"0B0C\" in the profile,"));
-    EXPECT_THAT(err, HasSubstr(", msr.beep.frequency is 100 on the reader, 200 in the profile; iButton settings "
-                               "applied and verified\n"));
+    EXPECT_THAT(
+        err, HasSubstr(
+                 ", msr.filter.track1.start is {\"hex\":\"00\"} on the reader, 5 in the profile,"));
+    EXPECT_THAT(err,
+                HasSubstr(", msr.deviceId is \"1A2B\" on the reader, \"0B0C\" in the profile,"));
+    EXPECT_THAT(
+        err,
+        HasSubstr(", msr.beep.frequency is 100 on the reader, 200 in the profile; iButton settings "
+                  "applied and verified\n"));
     EXPECT_THAT(err, testing::Not(HasSubstr("ibutton.")));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
@@ -295,7 +324,8 @@ TEST_F(TarselctlTest, ShortReadBackIsRefused) {
     auto reader = AddReader("sim:a");
     reader->QueueRawReply({0x00, 0x04, 0x40, 0x59, 0x00, 0x25});
     EXPECT_EQ(Run({"read"}), 1);
-    EXPECT_EQ(err_.str(), "tarselctl: sim:a: the reader returned 2 of the 22 bytes of its MSR settings\n");
+    EXPECT_EQ(err_.str(),
+              "tarselctl: sim:a: the reader returned 2 of the 22 bytes of its MSR settings\n");
     EXPECT_EQ(out_.str(), "");
 }
 
@@ -306,9 +336,10 @@ TEST_F(TarselctlTest, SettingsNoProfileCarriesAreRefusedByName) {
     reader->SetMsr(settings);
     const std::string output = dir_.Path() + "/p.json";
     EXPECT_EQ(Run({"read", "-o", output.c_str()}), 1);
-    EXPECT_EQ(err_.str(),
-              "tarselctl: sim:a: its settings cannot be written as a profile: msr.beep.frequency: 50 is "
-              "out of range (100 to 255)\n");
+    EXPECT_EQ(
+        err_.str(),
+        "tarselctl: sim:a: its settings cannot be written as a profile: msr.beep.frequency: 50 is "
+        "out of range (100 to 255)\n");
     EXPECT_FALSE(std::ifstream(output).good());
 }
 
@@ -320,9 +351,9 @@ TEST_F(TarselctlTest, ListNamesTheReaderThatMayNotBeOpened) {
 
     EXPECT_EQ(Run({"list"}), 1);
     EXPECT_EQ(out_.str(),
-              "sim:a  USB 5131:2007  reports in 65 out 65  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
-    EXPECT_EQ(err_.str(),
-              "tarselctl: sim:b: " + DeniedText() + "\n");
+              "sim:a  USB 5131:2007  reports in 65 out 65  version \"TSR-3 HID reader V1.06\"  "
+              "device ID 1A2B\n");
+    EXPECT_EQ(err_.str(), "tarselctl: sim:b: " + DeniedText() + "\n");
 
     EXPECT_EQ(Run({"list", "--json"}), 1);
     const nlohmann::json readers = nlohmann::json::parse(out_.str());
@@ -425,7 +456,8 @@ TEST_F(TarselctlTest, DiffOfAReaderThatFailsSaysWhy) {
     // As cmp: 2, no comparison was made.
     EXPECT_EQ(Run({"diff", custom.c_str()}), 2);
     EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(err_.str(), "tarselctl: sim:a: reading the MSR settings failed (no answer, or refused)\n");
+    EXPECT_EQ(err_.str(),
+              "tarselctl: sim:a: reading the MSR settings failed (no answer, or refused)\n");
 }
 
 TEST_F(TarselctlTest, ApplyTwiceSkipsTheSecondTimeUnlessForced) {
@@ -434,11 +466,13 @@ TEST_F(TarselctlTest, ApplyTwiceSkipsTheSecondTimeUnlessForced) {
 
     EXPECT_EQ(Run({"apply", custom.c_str()}), 0) << err_.str();
     EXPECT_EQ(out_.str(), "sim:a: applied and verified\n");
-    EXPECT_EQ(CommandCodes(*reader), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeApplyMsr, kCodeApplyIButton,
-                                                                 kCodeReadMsr, kCodeReadIButton}));
+    EXPECT_EQ(CommandCodes(*reader),
+              (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeApplyMsr,
+                                         kCodeApplyIButton, kCodeReadMsr, kCodeReadIButton}));
 
     EXPECT_EQ(Run({"apply", custom.c_str()}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), "sim:a: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(out_.str(),
+              "sim:a: already holds the profile; nothing sent (--force sends it anyway)\n");
     EXPECT_EQ(err_.str(), "");
     EXPECT_EQ(CommandCodes(*reader).size(), 8U);
 
@@ -448,7 +482,8 @@ TEST_F(TarselctlTest, ApplyTwiceSkipsTheSecondTimeUnlessForced) {
     EXPECT_EQ(out_.str(), "sim:a: applied and verified\n");
     const std::vector<std::uint8_t> codes = CommandCodes(*reader);
     EXPECT_EQ(std::vector<std::uint8_t>(codes.begin() + 8, codes.end()),
-              (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeApplyMsr, kCodeApplyIButton, kCodeReadMsr, kCodeReadIButton}));
+              (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeApplyMsr,
+                                         kCodeApplyIButton, kCodeReadMsr, kCodeReadIButton}));
     EXPECT_EQ(reader->Msr().ToBlock(), kCustomMsrOwnId);
     EXPECT_EQ(reader->IButton().ToBlock(), kCustomIButton);
 }
@@ -465,25 +500,34 @@ TEST_F(TarselctlTest, DryRunShowsWhatWouldChangeAndSendsNothing) {
     const std::string deviceIdLine = "msr.deviceId: reader \"1A2B\", profile \"0B0C\"\n";
     againstFactory.erase(againstFactory.find(deviceIdLine), deviceIdLine.size());
     EXPECT_EQ(Run({"apply", "--all", "--dry-run", custom.c_str()}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), std::string("sim:a: would change 27 fields (dry run: nothing sent)\n") + againstFactory +
-                              "sim:b: already holds the profile; nothing sent (--force sends it anyway)\n");
+    EXPECT_EQ(out_.str(),
+              std::string("sim:a: would change 27 fields (dry run: nothing sent)\n") +
+                  againstFactory +
+                  "sim:b: already holds the profile; nothing sent (--force sends it anyway)\n");
     EXPECT_EQ(err_.str(), "");
     for (const auto& reader : {a, b}) {
-        EXPECT_EQ(CommandCodes(*reader), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton}));
+        EXPECT_EQ(CommandCodes(*reader),
+                  (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton}));
     }
     EXPECT_EQ(a->Msr(), sim::MsrSettings::Factory());
 
     // With --force too, a dry run still sends nothing, and says what --force would do.
-    EXPECT_EQ(Run({"--device", "sim:b", "apply", "--force", "--dry-run", custom.c_str()}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), "sim:b: already holds the profile; --force would send it again (dry run: nothing sent)\n");
-    EXPECT_EQ(CommandCodes(*b), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton, kCodeReadMsr, kCodeReadIButton}));
+    EXPECT_EQ(Run({"--device", "sim:b", "apply", "--force", "--dry-run", custom.c_str()}), 0)
+        << err_.str();
+    EXPECT_EQ(
+        out_.str(),
+        "sim:b: already holds the profile; --force would send it again (dry run: nothing sent)\n");
+    EXPECT_EQ(CommandCodes(*b), (std::vector<std::uint8_t>{kCodeReadMsr, kCodeReadIButton,
+                                                           kCodeReadMsr, kCodeReadIButton}));
 
     // A dry run that cannot read the reader's settings cannot tell anything: a failure.
     a->SetReplyStatus('N');
     EXPECT_EQ(Run({"--device", "sim:a", "apply", "--dry-run", custom.c_str()}), 1);
     EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(err_.str(), "tarselctl: sim:a: cannot tell what would change: reading the MSR settings failed (no "
-                          "answer, or refused)\n");
+    EXPECT_EQ(
+        err_.str(),
+        "tarselctl: sim:a: cannot tell what would change: reading the MSR settings failed (no "
+        "answer, or refused)\n");
 }
 
 // Swipes and iButton items come out as JSON lines, each kind told by its frame code: the iButton
@@ -529,13 +573,15 @@ TEST_F(TarselctlTest, ListenWritesSwipesAndNumbersAsJsonLines) {
     // Listening starts once both read-back answers have been taken.
     const bool started = waitFor([&] {
         const auto frames = reader->ReceivedFrames();
-        return std::any_of(frames.begin(), frames.end(), [](const Bytes& f) { return f.at(2) == 0x60; }) &&
+        return std::any_of(frames.begin(), frames.end(),
+                           [](const Bytes& f) { return f.at(2) == 0x60; }) &&
                reader->PendingInputReports() == 0;
     });
     EXPECT_TRUE(started);
-    reader->SendFrame(Bytes{0x00, 0x0F, 0x41, 0x59, 0x81, 0x00, 0x00, 0x00, 0x59, 0x03, 0x25, 0x41, 0x42,
-                            0x42, 0x00, 0x4E, 0x00});
-    reader->SendFrame(Bytes{0x00, 0x0A, 0x61, 0x59, 0x31, 0x41, 0x32, 0x42, 0x33, 0x43, 0x34, 0x44});
+    reader->SendFrame(Bytes{0x00, 0x0F, 0x41, 0x59, 0x81, 0x00, 0x00, 0x00, 0x59, 0x03, 0x25, 0x41,
+                            0x42, 0x42, 0x00, 0x4E, 0x00});
+    reader->SendFrame(
+        Bytes{0x00, 0x0A, 0x61, 0x59, 0x31, 0x41, 0x32, 0x42, 0x33, 0x43, 0x34, 0x44});
     reader->SendFrame(Bytes{0x00, 0x04, 0x61, 0x59, 0xC4, 0xE3});
     reader->SendFrame(Bytes{0x00, 0x03, 0x61, 0x59, 0x31});
     EXPECT_TRUE(waitFor([&] { return reader->PendingInputReports() == 0; }));
@@ -544,25 +590,26 @@ TEST_F(TarselctlTest, ListenWritesSwipesAndNumbersAsJsonLines) {
 
     EXPECT_EQ(status, 0) << err_.str();
     EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(out_.str(),
-              R"({"time":"2026-11-30T15:32:51.123Z","event":"swipe","reader":"sim:a","decode":["iso"],"showBits":true,"tracks":[)"
-              R"({"status":"Y","data":"%AB","hex":"254142"},{"status":"B","data":"","hex":""},)"
-              R"({"status":"N","data":"","hex":""}]})"
-              "\n"
-              R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton","reader":"sim:a","data":"1A2B3C4D","hex":"3141324233433444"})"
-              "\n"
-              R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton","reader":"sim:a","data":{"hex":"C4E3"},"hex":"C4E3"})"
-              "\n"
-              R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton-removed","reader":"sim:a"})"
-              "\n");
+    EXPECT_EQ(
+        out_.str(),
+        R"({"time":"2026-11-30T15:32:51.123Z","event":"swipe","reader":"sim:a","decode":["iso"],"showBits":true,"tracks":[)"
+        R"({"status":"Y","data":"%AB","hex":"254142"},{"status":"B","data":"","hex":""},)"
+        R"({"status":"N","data":"","hex":""}]})"
+        "\n"
+        R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton","reader":"sim:a","data":"1A2B3C4D","hex":"3141324233433444"})"
+        "\n"
+        R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton","reader":"sim:a","data":{"hex":"C4E3"},"hex":"C4E3"})"
+        "\n"
+        R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton-removed","reader":"sim:a"})"
+        "\n");
 }
 
 // A swipe waiting when listen starts, and a touch that comes while its settings reads wait for
 // their answers, are data like any other: both are printed, in the order they came.
 TEST_F(TarselctlTest, ListenPrintsWhatItsOwnStartUpReadsMeet) {
     auto reader = AddReader("sim:a");
-    reader->SendFrame(Bytes{0x00, 0x0F, 0x41, 0x59, 0x81, 0x00, 0x00, 0x00, 0x59, 0x03, 0x25, 0x41, 0x42,
-                            0x42, 0x00, 0x4E, 0x00});
+    reader->SendFrame(Bytes{0x00, 0x0F, 0x41, 0x59, 0x81, 0x00, 0x00, 0x00, 0x59, 0x03, 0x25, 0x41,
+                            0x42, 0x42, 0x00, 0x4E, 0x00});
     // Each answer comes 300 ms late; the touch comes 100 ms after the start, inside the first.
     reader->SetReplyDelay(std::chrono::milliseconds(300));
     reader->SendFrame(Bytes{0x00, 0x03, 0x61, 0x59, 0x31}, std::chrono::milliseconds(100));
@@ -572,7 +619,8 @@ TEST_F(TarselctlTest, ListenPrintsWhatItsOwnStartUpReadsMeet) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto bothReadsAnswered = [&] {
         const auto frames = reader->ReceivedFrames();
-        return std::any_of(frames.begin(), frames.end(), [](const Bytes& f) { return f.at(2) == 0x60; }) &&
+        return std::any_of(frames.begin(), frames.end(),
+                           [](const Bytes& f) { return f.at(2) == 0x60; }) &&
                reader->PendingInputReports() == 0;
     };
     while (!bothReadsAnswered() && std::chrono::steady_clock::now() < deadline) {
@@ -583,13 +631,14 @@ TEST_F(TarselctlTest, ListenPrintsWhatItsOwnStartUpReadsMeet) {
     listening.join();
 
     EXPECT_EQ(status, 0) << err_.str();
-    EXPECT_EQ(out_.str(),
-              R"({"time":"2026-11-30T15:32:51.123Z","event":"swipe","reader":"sim:a","decode":["iso"],"showBits":true,"tracks":[)"
-              R"({"status":"Y","data":"%AB","hex":"254142"},{"status":"B","data":"","hex":""},)"
-              R"({"status":"N","data":"","hex":""}]})"
-              "\n"
-              R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton-removed","reader":"sim:a"})"
-              "\n");
+    EXPECT_EQ(
+        out_.str(),
+        R"({"time":"2026-11-30T15:32:51.123Z","event":"swipe","reader":"sim:a","decode":["iso"],"showBits":true,"tracks":[)"
+        R"({"status":"Y","data":"%AB","hex":"254142"},{"status":"B","data":"","hex":""},)"
+        R"({"status":"N","data":"","hex":""}]})"
+        "\n"
+        R"({"time":"2026-11-30T15:32:51.123Z","event":"ibutton-removed","reader":"sim:a"})"
+        "\n");
 }
 
 // --- One reader per USB device ------------------------------------------------------------------
@@ -616,7 +665,8 @@ struct OneReaderCase {
     const char* out;  // empty: not looked at
 };
 
-class OneUsbDeviceIsOneReader : public KeyboardModeReaderTest, public ::testing::WithParamInterface<OneReaderCase> {};
+class OneUsbDeviceIsOneReader : public KeyboardModeReaderTest,
+                                public ::testing::WithParamInterface<OneReaderCase> {};
 
 TEST_P(OneUsbDeviceIsOneReader, CommandsFindItsCommandInterface) {
     const OneReaderCase& c = GetParam();
@@ -637,13 +687,15 @@ TEST_P(OneUsbDeviceIsOneReader, CommandsFindItsCommandInterface) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, OneUsbDeviceIsOneReader,
     ::testing::Values(
-        OneReaderCase{"List",
-                      {"list"},
-                      "sim:cmd  USB 5131:2007  port usb:1-2  serial SN7  reports in 9 out 9  version "
-                      "\"TSR-3 HID reader V1.06\"  device ID 1A2B\n"},
+        OneReaderCase{
+            "List",
+            {"list"},
+            "sim:cmd  USB 5131:2007  port usb:1-2  serial SN7  reports in 9 out 9  version "
+            "\"TSR-3 HID reader V1.06\"  device ID 1A2B\n"},
         OneReaderCase{"Read", {"read"}, ""},
         OneReaderCase{"Apply", {"apply", "PROFILE"}, "sim:cmd: applied and verified\n"},
-        OneReaderCase{"ApplyAll", {"apply", "--all", "PROFILE"}, "sim:cmd: applied and verified\n"}),
+        OneReaderCase{
+            "ApplyAll", {"apply", "--all", "PROFILE"}, "sim:cmd: applied and verified\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Where the host tells USB devices apart by their own ID and knows no port (Windows without a
@@ -659,8 +711,10 @@ TEST_F(TarselctlTest, InterfacesOfOneDeviceAreOneReaderByTheHostsDeviceId) {
     hooked_->namesIgnoreCase = true;
     EXPECT_EQ(Run({"list"}), 0) << err_.str();
     EXPECT_EQ(out_.str(),
-              "sim:cmd  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n"
-              "sim:other  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
+              "sim:cmd  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
+              "device ID 1A2B\n"
+              "sim:other  USB 5131:2007  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
+              "device ID 1A2B\n");
     EXPECT_EQ(Run({"-d", "SIM:CMD", "read"}), 0) << err_.str();
     EXPECT_FALSE(reader->ReceivedFrames().empty());
     EXPECT_TRUE(keyboard->ReceivedFrames().empty());
@@ -679,7 +733,8 @@ struct SelectionCase {
     const char* err;  // expected error line; empty when sim:b answers
 };
 
-class DeviceSelection : public TarselctlTest, public ::testing::WithParamInterface<SelectionCase> {};
+class DeviceSelection : public TarselctlTest,
+                        public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(DeviceSelection, ByPathLinkPortOrSerial) {
     const SelectionCase& c = GetParam();
@@ -701,7 +756,9 @@ TEST_P(DeviceSelection, ByPathLinkPortOrSerial) {
     const std::string link = dir_.Path() + "/reader-b";
     if (std::string(c.device) == "LINK") std::filesystem::create_symlink(node, link);
 
-    const std::string device = std::string(c.device) == "LINK" ? link : std::string(c.device) == "NODE" ? node : c.device;
+    const std::string device = std::string(c.device) == "LINK"   ? link
+                               : std::string(c.device) == "NODE" ? node
+                                                                 : c.device;
     EXPECT_EQ(Run({"-d", device.c_str(), "defaults"}), c.status) << err_.str();
     if (c.err[0] == '\0') {
         EXPECT_EQ(out_.str(), node + ": factory settings restored\n");
@@ -716,18 +773,21 @@ TEST_P(DeviceSelection, ByPathLinkPortOrSerial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DeviceSelection,
-    ::testing::Values(
-        SelectionCase{"Node", "NODE", 0, ""}, SelectionCase{"Link", "LINK", 0, ""},
-        SelectionCase{"Port", "usb:1-2.3", 0, ""}, SelectionCase{"Serial", "B-ONE", 0, ""},
-        // Readers of one batch often share a serial.
-        SelectionCase{"SharedSerial", "SAME", 2,
-                      "tarselctl: serial SAME is shared by 2 readers (sim:a (usb:1-1), sim:c (usb:1-4)); pick one "
-                      "by its port or path (see tarselctl --help)\n"},
-        SelectionCase{"KeyboardInterface", "sim:c-kbd", 1,
-                      "tarselctl: sim:c-kbd: a keyboard or mouse interface, kept by the system for its own input\n"},
-        SelectionCase{"Nothing", "usb:9-9", 1,
-                      "tarselctl: usb:9-9: no such reader present (give its path, port or serial as list shows "
-                      "them)\n"}),
+    ::testing::Values(SelectionCase{"Node", "NODE", 0, ""}, SelectionCase{"Link", "LINK", 0, ""},
+                      SelectionCase{"Port", "usb:1-2.3", 0, ""},
+                      SelectionCase{"Serial", "B-ONE", 0, ""},
+                      // Readers of one batch often share a serial.
+                      SelectionCase{"SharedSerial", "SAME", 2,
+                                    "tarselctl: serial SAME is shared by 2 readers (sim:a "
+                                    "(usb:1-1), sim:c (usb:1-4)); pick one "
+                                    "by its port or path (see tarselctl --help)\n"},
+                      SelectionCase{"KeyboardInterface", "sim:c-kbd", 1,
+                                    "tarselctl: sim:c-kbd: a keyboard or mouse interface, kept by "
+                                    "the system for its own input\n"},
+                      SelectionCase{"Nothing", "usb:9-9", 1,
+                                    "tarselctl: usb:9-9: no such reader present (give its path, "
+                                    "port or serial as list shows "
+                                    "them)\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TarselctlTest, ReaderInUseIsNotWrittenTo) {
@@ -737,7 +797,9 @@ TEST_F(TarselctlTest, ReaderInUseIsNotWrittenTo) {
     for (const std::vector<const char*>& args :
          {std::vector<const char*>{"apply", profile.c_str()}, {"read"}, {"defaults"}, {"listen"}}) {
         EXPECT_EQ(Run(args), 1) << args[0];
-        EXPECT_EQ(err_.str(), "tarselctl: sim:a: in use by another program: disconnect it in tarsel-demo first\n")
+        EXPECT_EQ(
+            err_.str(),
+            "tarselctl: sim:a: in use by another program: disconnect it in tarsel-demo first\n")
             << args[0];
     }
     EXPECT_TRUE(reader->ReceivedFrames().empty());
@@ -747,7 +809,7 @@ TEST_F(TarselctlTest, ReaderInUseIsNotWrittenTo) {
 
 struct InterruptCase {
     const char* name;
-    ApplyFrame during;          // the exchange the interrupt comes in
+    ApplyFrame during;           // the exchange the interrupt comes in
     std::size_t reportsWritten;  // every report of every frame begun, none of a later one
     const char* out;
     const char* err;
@@ -755,7 +817,8 @@ struct InterruptCase {
     bool ibuttonTaken;
 };
 
-class InterruptDuringApply : public TarselctlTest, public ::testing::WithParamInterface<InterruptCase> {};
+class InterruptDuringApply : public TarselctlTest,
+                             public ::testing::WithParamInterface<InterruptCase> {};
 
 // The interrupt comes with the first report of a frame: the frame still goes out whole, nothing
 // after it is sent, and the line says what the reader got.
@@ -776,22 +839,28 @@ TEST_P(InterruptDuringApply, StopsBetweenExchangesAndSaysWhatWasApplied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exchanges, InterruptDuringApply,
-    ::testing::Values(
-        InterruptCase{"ReadingMsr", kReadMsr, 1, "", "tarselctl: sim:a: interrupted; nothing was sent\n", false, false},
-        InterruptCase{"ReadingIButton", kReadIButton, 2, "", "tarselctl: sim:a: interrupted; nothing was sent\n", false,
-                      false},
-        InterruptCase{"ApplyingMsr", kApplyMsr, 6, "",
-                      "tarselctl: sim:a: interrupted: MSR settings taken, not verified; iButton settings not sent\n",
-                      true, false},
-        InterruptCase{"ApplyingIButton", kApplyIButton, 14, "",
-                      "tarselctl: sim:a: interrupted: MSR settings taken, not verified; iButton settings taken, not "
-                      "verified\n",
-                      true, true},
-        InterruptCase{"ReadingBackMsr", kReadBackMsr, 15, "",
-                      "tarselctl: sim:a: interrupted: MSR settings applied and verified; iButton settings taken, "
-                      "not verified\n",
-                      true, true},
-        InterruptCase{"ReadingBackIButton", kReadBackIButton, 16, "sim:a: applied and verified\n", "", true, true}),
+    ::testing::Values(InterruptCase{"ReadingMsr", kReadMsr, 1, "",
+                                    "tarselctl: sim:a: interrupted; nothing was sent\n", false,
+                                    false},
+                      InterruptCase{"ReadingIButton", kReadIButton, 2, "",
+                                    "tarselctl: sim:a: interrupted; nothing was sent\n", false,
+                                    false},
+                      InterruptCase{"ApplyingMsr", kApplyMsr, 6, "",
+                                    "tarselctl: sim:a: interrupted: MSR settings taken, not "
+                                    "verified; iButton settings not sent\n",
+                                    true, false},
+                      InterruptCase{"ApplyingIButton", kApplyIButton, 14, "",
+                                    "tarselctl: sim:a: interrupted: MSR settings taken, not "
+                                    "verified; iButton settings taken, not "
+                                    "verified\n",
+                                    true, true},
+                      InterruptCase{"ReadingBackMsr", kReadBackMsr, 15, "",
+                                    "tarselctl: sim:a: interrupted: MSR settings applied and "
+                                    "verified; iButton settings taken, "
+                                    "not verified\n",
+                                    true, true},
+                      InterruptCase{"ReadingBackIButton", kReadBackIButton, 16,
+                                    "sim:a: applied and verified\n", "", true, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TarselctlTest, InterruptStopsApplyAllBeforeTheNextReader) {
@@ -811,7 +880,9 @@ TEST_F(TarselctlTest, InterruptStopsDefaultsBetweenTheBlocks) {
     auto reader = AddReader("sim:a");
     AtFrame(reader, 0, [this] { stop_.Cancel(); });
     EXPECT_EQ(Run({"defaults"}), 130);
-    EXPECT_EQ(err_.str(), "tarselctl: sim:a: interrupted: MSR factory settings restored; iButton settings not sent\n");
+    EXPECT_EQ(err_.str(),
+              "tarselctl: sim:a: interrupted: MSR factory settings restored; iButton settings not "
+              "sent\n");
     EXPECT_EQ(reader->ReceivedFrames().size(), 1U);
 }
 
@@ -825,7 +896,8 @@ struct BlockCase {
     bool ibuttonHeld;
 };
 
-class ApplyOutcomePerBlock : public TarselctlTest, public ::testing::WithParamInterface<BlockCase> {};
+class ApplyOutcomePerBlock : public TarselctlTest,
+                             public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(ApplyOutcomePerBlock, SaysWhatBecameOfEachBlock) {
     const BlockCase& c = GetParam();
@@ -846,33 +918,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlockCase{"IButtonRefused",
                   {{kApplyIButton, {0x00, 0x02, 0x5D, 0x4E}}},
-                  "tarselctl: sim:a: MSR settings applied and verified; iButton settings not taken (refused, or no "
+                  "tarselctl: sim:a: MSR settings applied and verified; iButton settings not taken "
+                  "(refused, or no "
                   "answer); the reader keeps others\n",
                   true,
                   false},
         BlockCase{"MsrRefused",
                   {{kApplyMsr, {0x00, 0x02, 0x3D, 0x4E}}},
-                  "tarselctl: sim:a: MSR settings not taken (refused, or no answer); the reader keeps others; "
+                  "tarselctl: sim:a: MSR settings not taken (refused, or no answer); the reader "
+                  "keeps others; "
                   "iButton settings applied and verified\n",
                   false,
                   true},
         BlockCase{"MsrReadBackShort",
                   {{kReadBackMsr, {0x00, 0x04, 0x40, 0x59, 0x00, 0x25}}},
-                  "tarselctl: sim:a: MSR settings taken, not verified (the read-back failed: the reader returned 2 "
+                  "tarselctl: sim:a: MSR settings taken, not verified (the read-back failed: the "
+                  "reader returned 2 "
                   "of the 22 bytes of its MSR settings); iButton settings applied and verified\n",
                   true,
                   true},
         // A short iButton answer is never taken for settings filled up with zeros.
-        BlockCase{"IButtonReadBackShort",
-                  {{kReadBackIButton, {0x00, 0x04, 0x60, 0x59, 0x00, 0x07}}},
-                  "tarselctl: sim:a: MSR settings applied and verified; iButton settings taken, not verified (the "
-                  "read-back failed: the reader returned 2 of the 54 bytes of its iButton settings)\n",
-                  true,
-                  true},
+        BlockCase{
+            "IButtonReadBackShort",
+            {{kReadBackIButton, {0x00, 0x04, 0x60, 0x59, 0x00, 0x07}}},
+            "tarselctl: sim:a: MSR settings applied and verified; iButton settings taken, not "
+            "verified (the "
+            "read-back failed: the reader returned 2 of the 54 bytes of its iButton settings)\n",
+            true,
+            true},
         BlockCase{"MsrRefusedAndNotReadBack",
                   {{kApplyMsr, {0x00, 0x02, 0x3D, 0x4E}}, {kReadBackMsr, {0x00, 0x02, 0x40, 0x4E}}},
-                  "tarselctl: sim:a: MSR settings in an unknown state: not confirmed (refused, or no answer), and "
-                  "the read-back failed: reading the MSR settings failed (no answer, or refused); iButton settings "
+                  "tarselctl: sim:a: MSR settings in an unknown state: not confirmed (refused, or "
+                  "no answer), and "
+                  "the read-back failed: reading the MSR settings failed (no answer, or refused); "
+                  "iButton settings "
                   "applied and verified\n",
                   false,
                   true}),
@@ -885,13 +964,14 @@ TEST_F(TarselctlTest, ApplyJsonGivesOneObjectPerReader) {
     const std::string profile = Write("custom.json", kCustomProfile);
     EXPECT_EQ(Run({"apply", "--all", "--json", profile.c_str()}), 1);
     EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(out_.str(),
-              R"({"reader":"sim:a","outcome":"verified","msr":"verified","ibutton":"verified"})"
-              "\n"
-              R"({"reader":"sim:b","outcome":"failed","msr":"verified","ibutton":"not-taken","cause":"refused",)"
-              R"("error":"MSR settings applied and verified; iButton settings not taken (refused, or no answer); )"
-              R"(the reader keeps others"})"
-              "\n");
+    EXPECT_EQ(
+        out_.str(),
+        R"({"reader":"sim:a","outcome":"verified","msr":"verified","ibutton":"verified"})"
+        "\n"
+        R"({"reader":"sim:b","outcome":"failed","msr":"verified","ibutton":"not-taken","cause":"refused",)"
+        R"("error":"MSR settings applied and verified; iButton settings not taken (refused, or no answer); )"
+        R"(the reader keeps others"})"
+        "\n");
 }
 
 TEST_F(TarselctlTest, DiffAndSkippedApplyGiveJsonObjects) {
@@ -904,18 +984,18 @@ TEST_F(TarselctlTest, DiffAndSkippedApplyGiveJsonObjects) {
 
     EXPECT_EQ(Run({"diff", "--json", profile.c_str()}), 1);
     EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(out_.str(),
-              R"({"reader":"sim:a","outcome":"different","differences":[)"
-              R"({"field":"msr.speed","reader":3,"profile":7},)"
-              R"({"field":"msr.deviceId","reader":"1A2B","profile":"0B0C"}]})"
-              "\n");
+    EXPECT_EQ(out_.str(), R"({"reader":"sim:a","outcome":"different","differences":[)"
+                          R"({"field":"msr.speed","reader":3,"profile":7},)"
+                          R"({"field":"msr.deviceId","reader":"1A2B","profile":"0B0C"}]})"
+                          "\n");
 
     EXPECT_EQ(Run({"apply", "--dry-run", "--json", profile.c_str()}), 0);
     EXPECT_EQ(err_.str(), "");
-    EXPECT_EQ(out_.str(),
-              R"({"reader":"sim:a","outcome":"dry-run","msr":"not-sent","ibutton":"not-sent","dryRun":true,)"
-              R"("differences":[{"field":"msr.speed","reader":3,"profile":7}]})"
-              "\n");
+    EXPECT_EQ(
+        out_.str(),
+        R"({"reader":"sim:a","outcome":"dry-run","msr":"not-sent","ibutton":"not-sent","dryRun":true,)"
+        R"("differences":[{"field":"msr.speed","reader":3,"profile":7}]})"
+        "\n");
 
     EXPECT_EQ(Run({"apply", "--json", profile.c_str()}), 0);
     EXPECT_EQ(Run({"apply", "--json", profile.c_str()}), 0);
@@ -948,10 +1028,13 @@ TEST_F(TarselctlTest, InterruptStopsDiffBetweenItsReads) {
 
 TEST_F(TarselctlTest, ShortIButtonReplyWritesNothing) {
     auto reader = AddReader("sim:a");
-    AtFrame(reader, kReadIButton, [reader] { reader->QueueRawReply({0x00, 0x04, 0x60, 0x59, 0x00, 0x07}); });
+    AtFrame(reader, kReadIButton, [reader] {
+        reader->QueueRawReply({0x00, 0x04, 0x60, 0x59, 0x00, 0x07});
+    });
     const std::string output = Write("p.json", "the earlier profile");
     EXPECT_EQ(Run({"read", "-o", output.c_str()}), 1);
-    EXPECT_EQ(err_.str(), "tarselctl: sim:a: the reader returned 2 of the 54 bytes of its iButton settings\n");
+    EXPECT_EQ(err_.str(),
+              "tarselctl: sim:a: the reader returned 2 of the 54 bytes of its iButton settings\n");
     EXPECT_EQ(out_.str(), "");
     std::ifstream file(output);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the earlier profile");
@@ -979,7 +1062,8 @@ TEST_F(TarselctlTest, ApplyAllKeepsEachReadersDeviceId) {
     a->ClearWrittenReports();
     EXPECT_EQ(Run({"apply", "--all", "--set-device-id", profile.c_str()}), 2);
     EXPECT_EQ(err_.str(),
-              "tarselctl: --set-device-id with --all would give all 2 readers the device ID 0B0C; set it one "
+              "tarselctl: --set-device-id with --all would give all 2 readers the device ID 0B0C; "
+              "set it one "
               "reader at a time with --device (see tarselctl --help)\n");
     EXPECT_TRUE(a->WrittenReports().empty());
 
@@ -989,7 +1073,8 @@ TEST_F(TarselctlTest, ApplyAllKeepsEachReadersDeviceId) {
     EXPECT_EQ(a->Msr().deviceId, 0x0B0B);
 }
 
-// --- Files, streams and tracing --------------------------------------------------------------------
+// --- Files, streams and tracing
+// --------------------------------------------------------------------
 
 struct FailedSaveCase {
     const char* name;
@@ -1040,7 +1125,8 @@ TEST_P(FailedSave, LeavesTheEarlierFileWhole) {
     std::ifstream file(earlier);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the earlier profile");
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
     }
 }
 
@@ -1055,14 +1141,14 @@ const FailedSaveCase kFailedSaves[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, FailedSave, ::testing::ValuesIn(kFailedSaves),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, FailedSave, ::testing::ValuesIn(kFailedSaves),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TarselctlTest, SaveReplacesTheEarlierFile) {
     AddReader("sim:a");
     const std::string output = Write("p.json", "the earlier profile");
-    std::filesystem::permissions(output, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        output, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(Run({"read", "-o", output.c_str()}), 0) << err_.str();
     const ProfileLoad load = ReadProfileFile(output);
     ASSERT_TRUE(load.profile) << load.error.Text();

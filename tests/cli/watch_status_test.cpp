@@ -87,7 +87,9 @@ class WatchTest : public ::testing::Test {
         cli::Environment environment;
         environment.out = &out;
         environment.err = &err;
-        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> { return host_; };
+        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> {
+            return host_;
+        };
         environment.interrupt = &stop_;
         environment.interruptStatus = [] { return 143; };
         return environment;
@@ -98,7 +100,8 @@ class WatchTest : public ::testing::Test {
         out_.str("");
         err_.str("");
         args.insert(args.begin(), "tarselctl");
-        return cli::RunTarselctl(static_cast<int>(args.size()), args.data(), MakeEnvironment(out_, err_));
+        return cli::RunTarselctl(static_cast<int>(args.size()), args.data(),
+                                 MakeEnvironment(out_, err_));
     }
 
     // Starts the watch on a thread of its own, with a short retry for readers in use.
@@ -107,10 +110,12 @@ class WatchTest : public ::testing::Test {
             std::ostream err(&watchErr_);
             std::ostream out(&watchOut_);
             const cli::Environment environment = MakeEnvironment(out, err);
-            cli::Session session{out, err, nullptr, host_, "", &stop_, environment.interruptStatus, nullptr};
+            cli::Session session{
+                out, err, nullptr, host_, "", &stop_, environment.interruptStatus, nullptr};
             session.json = json;
-            watchStatus_ = cli::WatchProfile(session, profile_,
-                                             cli::WatchTimings{std::chrono::milliseconds(300), std::chrono::seconds(30)});
+            watchStatus_ = cli::WatchProfile(
+                session, profile_,
+                cli::WatchTimings{std::chrono::milliseconds(300), std::chrono::seconds(30)});
         });
     }
     int Stop() {
@@ -121,7 +126,8 @@ class WatchTest : public ::testing::Test {
     // Waits (at most 20 s) until the watch has written `count` lines.
     bool AwaitLines(std::size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Lines(watchOut_.Text()).size() < count && std::chrono::steady_clock::now() < deadline) {
+        while (Lines(watchOut_.Text()).size() < count &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return Lines(watchOut_.Text()).size() >= count;
@@ -161,42 +167,47 @@ TEST_F(WatchTest, EveryReaderPresentAndPluggedInGetsTheProfileOnce) {
     StartWatch();
     ASSERT_TRUE(AwaitLines(2)) << watchOut_.Text() << watchErr_.Text();
     EXPECT_EQ(Lines(watchOut_.Text()),
-              (std::vector<std::string>{
-                  "sim:a  port usb:1-1  serial SN-usb:1-1  device ID 1A2B: applied and verified (changed: "
-                  "msr.interface, msr.endChar, msr.speed, ibutton.endChar)",
-                  "sim:b  port usb:1-2  serial SN-usb:1-2  device ID 1A2B: already holds the profile; nothing sent"}));
+              (std::vector<std::string>{"sim:a  port usb:1-1  serial SN-usb:1-1  device ID 1A2B: "
+                                        "applied and verified (changed: "
+                                        "msr.interface, msr.endChar, msr.speed, ibutton.endChar)",
+                                        "sim:b  port usb:1-2  serial SN-usb:1-2  device ID 1A2B: "
+                                        "already holds the profile; nothing sent"}));
     EXPECT_EQ(a->Msr().ToBlock(), kSiteMsr);
     EXPECT_EQ(held->ReceivedFrames().size(), 2U) << "only its two settings were read";
 
     // Plugged in later: served at once. Unplugged and plugged in again: served again.
     auto c = AddReader("sim:c", "usb:1-3", true);
     ASSERT_TRUE(AwaitLines(3)) << watchOut_.Text();
-    EXPECT_EQ(Lines(watchOut_.Text())[2],
-              "sim:c  port usb:1-3  serial SN-usb:1-3  device ID 1A2B: applied and verified (changed: "
-              "msr.interface, msr.endChar, msr.speed, ibutton.endChar)");
+    EXPECT_EQ(
+        Lines(watchOut_.Text())[2],
+        "sim:c  port usb:1-3  serial SN-usb:1-3  device ID 1A2B: applied and verified (changed: "
+        "msr.interface, msr.endChar, msr.speed, ibutton.endChar)");
     host_->Unplug("sim:c");
     host_->SetLocation("sim:c", HidLocation{"usb:1-4", "SN-usb:1-3"});
     host_->Plug("sim:c");
     ASSERT_TRUE(AwaitLines(4)) << watchOut_.Text();
     EXPECT_EQ(Lines(watchOut_.Text())[3],
-              "sim:c  port usb:1-4  serial SN-usb:1-3  device ID 1A2B: already holds the profile; nothing sent");
+              "sim:c  port usb:1-4  serial SN-usb:1-3  device ID 1A2B: already holds the profile; "
+              "nothing sent");
     // Another reader put in its place (same node, port and serial), however quickly: served.
     host_->Unplug("sim:c");
     c->SetMsr(sim::MsrSettings::Factory());
     host_->Plug("sim:c");
     ASSERT_TRUE(AwaitLines(5)) << watchOut_.Text();
-    EXPECT_EQ(Lines(watchOut_.Text())[4],
-              "sim:c  port usb:1-4  serial SN-usb:1-3  device ID 1A2B: applied and verified (changed: "
-              "msr.interface, msr.endChar, msr.speed)");
+    EXPECT_EQ(
+        Lines(watchOut_.Text())[4],
+        "sim:c  port usb:1-4  serial SN-usb:1-3  device ID 1A2B: applied and verified (changed: "
+        "msr.interface, msr.endChar, msr.speed)");
     // Nothing more comes while nothing changes.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(Stop(), 0);
     EXPECT_EQ(Lines(watchOut_.Text()).size(), 5U);
     // Sent once. (Looked at again when a reader was swapped in unseen: that only reads.)
     const std::vector<Bytes> frames = a->ReceivedFrames();
-    EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
-                            [](const Bytes& frame) { return frame.size() > 2 && frame[2] == 0x3D; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(frames.begin(), frames.end(),
+                      [](const Bytes& frame) { return frame.size() > 2 && frame[2] == 0x3D; }),
+        1);
     EXPECT_EQ(frames.size() % 2, 0U) << "whole reads of both blocks only";
     EXPECT_EQ(watchErr_.Text(), "");
 }
@@ -224,8 +235,9 @@ TEST_F(WatchTest, ReaderInUseIsReportedOnceAndServedWhenReleased) {
     EXPECT_EQ(applied["deviceId"], "1A2B");
     EXPECT_EQ(applied["msr"], "verified");
     EXPECT_EQ(applied["ibutton"], "verified");
-    EXPECT_EQ(applied["changed"],
-              nlohmann::json::parse(R"(["msr.interface","msr.endChar","msr.speed","ibutton.endChar"])"));
+    EXPECT_EQ(
+        applied["changed"],
+        nlohmann::json::parse(R"(["msr.interface","msr.endChar","msr.speed","ibutton.endChar"])"));
     EXPECT_EQ(reader->Msr().ToBlock(), kSiteMsr);
 }
 
@@ -237,11 +249,14 @@ TEST_F(WatchTest, ReaderUnpluggedDuringTheApplyIsReportedAndTheWatchGoesOn) {
     ASSERT_TRUE(Await([&] { return a->ReceivedFrames().size() >= 4; }));
     host_->Unplug("sim:a");
     ASSERT_TRUE(AwaitLines(1)) << watchOut_.Text();
-    EXPECT_EQ(Lines(watchOut_.Text())[0],
-              "sim:a  port usb:1-1  serial SN-usb:1-1  device ID 1A2B: unplugged during the apply: MSR settings "
-              "taken, not verified (the read-back failed: reading the MSR settings failed (no answer, or "
-              "refused)); iButton settings in an unknown state: not confirmed (refused, or no answer), and the "
-              "read-back failed: reading the iButton settings failed (no answer, or refused)");
+    EXPECT_EQ(
+        Lines(watchOut_.Text())[0],
+        "sim:a  port usb:1-1  serial SN-usb:1-1  device ID 1A2B: unplugged during the apply: MSR "
+        "settings "
+        "taken, not verified (the read-back failed: reading the MSR settings failed (no answer, or "
+        "refused)); iButton settings in an unknown state: not confirmed (refused, or no answer), "
+        "and the "
+        "read-back failed: reading the iButton settings failed (no answer, or refused)");
     // Still watching: another reader plugged in is served.
     auto b = AddReader("sim:b", "usb:1-2", true);
     ASSERT_TRUE(AwaitLines(2)) << watchOut_.Text();
@@ -257,7 +272,8 @@ TEST_F(WatchTest, InterruptEndsBetweenExchangesWithSuccessAndSaysWhatWasDone) {
     ASSERT_TRUE(Await([&] { return a->ReceivedFrames().size() >= 3; }));
     EXPECT_EQ(Stop(), 0);
     ASSERT_EQ(Lines(watchOut_.Text()).size(), 1U);
-    EXPECT_THAT(Lines(watchOut_.Text())[0], HasSubstr("device ID 1A2B: stopped: MSR settings taken, not verified"));
+    EXPECT_THAT(Lines(watchOut_.Text())[0],
+                HasSubstr("device ID 1A2B: stopped: MSR settings taken, not verified"));
     // The frame under way went out whole; nothing after the next one did.
     EXPECT_LE(a->ReceivedFrames().size(), 4U);
 }
@@ -288,13 +304,17 @@ TEST_F(WatchTest, StatusGivesEachReadersStanding) {
     EXPECT_EQ(Run({"status", profile_.c_str()}), 1);
     EXPECT_EQ(Lines(out_.str()),
               (std::vector<std::string>{
-                  "sim:a  port usb:1-1  serial SN-usb:1-1  device ID 0042  version \"TSR-3 HID reader V1.06\": "
+                  "sim:a  port usb:1-1  serial SN-usb:1-1  device ID 0042  version \"TSR-3 HID "
+                  "reader V1.06\": "
                   "holds the profile",
-                  "sim:b  port usb:1-2  serial SN-usb:1-2  device ID 1A2B  version \"TSR-3 HID reader V1.06\": "
+                  "sim:b  port usb:1-2  serial SN-usb:1-2  device ID 1A2B  version \"TSR-3 HID "
+                  "reader V1.06\": "
                   "differs in 4 fields (msr.interface, msr.endChar, msr.speed, ibutton.endChar)",
-                  "sim:c  port usb:1-3  serial SN-usb:1-3: in use (in use by another program: disconnect it in "
+                  "sim:c  port usb:1-3  serial SN-usb:1-3: in use (in use by another program: "
+                  "disconnect it in "
                   "tarsel-demo first)",
-                  "sim:d  port usb:1-4  serial SN-usb:1-4: no answer (no answer to the version request)"}));
+                  "sim:d  port usb:1-4  serial SN-usb:1-4: no answer (no answer to the version "
+                  "request)"}));
     EXPECT_EQ(err_.str(), "");
 
     EXPECT_EQ(Run({"status", "--json", profile_.c_str()}), 1);
@@ -303,7 +323,8 @@ TEST_F(WatchTest, StatusGivesEachReadersStanding) {
     const nlohmann::json differs = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(differs["outcome"], "differs");
     EXPECT_EQ(differs["version"], "TSR-3 HID reader V1.06");
-    EXPECT_EQ(differs["differences"][2], nlohmann::json::parse(R"({"field":"msr.speed","reader":0,"profile":7})"));
+    EXPECT_EQ(differs["differences"][2],
+              nlohmann::json::parse(R"({"field":"msr.speed","reader":0,"profile":7})"));
     EXPECT_EQ(nlohmann::json::parse(lines[2])["outcome"], "in-use");
     EXPECT_EQ(nlohmann::json::parse(lines[3])["outcome"], "no-answer");
 

@@ -30,10 +30,12 @@ using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 // Paths compared as paths: Windows writes its own separator.
-fs::path P(const std::string& path) { return fs::path(path); }
+fs::path P(const std::string& path) {
+    return fs::path(path);
+}
 
-std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour, int minute,
-                                                  int second, int millisecond) {
+std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour,
+                                                  int minute, int second, int millisecond) {
     std::tm local{};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -47,7 +49,7 @@ std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, 
 }
 
 class ActivityLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { LogOverrideExecutableDirectory(exeDir.Path()); }
     void TearDown() override { LogOverrideExecutableDirectory(std::nullopt); }
     test::TempDir exeDir;
@@ -94,7 +96,8 @@ TEST_F(ActivityLogTest, EntriesBeginWithALineBreakAndEndWithoutOne) {
     EXPECT_EQ(LogWrite("%s %d", "RX:", 7), 1);
     const std::string text = test::ReadFile(exeDir.Path() + "/entries.log");
     const std::regex layout(
-        "\r\n\\[[ 1][0-9]-[ 1-3][0-9] [ 12][0-9]:[ 1-5][0-9]:[ 1-5][0-9]_[ 0-9]{2}[0-9]\\]TX: 00 01 30 "
+        "\r\n\\[[ 1][0-9]-[ 1-3][0-9] [ 12][0-9]:[ 1-5][0-9]:[ 1-5][0-9]_[ 0-9]{2}[0-9]\\]TX: 00 "
+        "01 30 "
         "\r\n\\[[^\\]]{18}\\]RX: 7");
     EXPECT_TRUE(std::regex_match(text, layout)) << text;
 }
@@ -153,23 +156,37 @@ TEST(LogDirectoryRule, PicksTheBuildTreeElseTheStateDirectory) {
         LogDirectoryFacts facts;
         std::optional<fs::path> expected;
     } cases[] = {
-        {"build tree", {false, build, r + "/run/logs", true, r + "/s", r + "/home/u", std::nullopt}, build},
-        {"root", {false, std::nullopt, std::nullopt, true, r + "/s", r + "/root", std::nullopt},
+        {"build tree",
+         {false, build, r + "/run/logs", true, r + "/s", r + "/home/u", std::nullopt},
+         build},
+        {"root",
+         {false, std::nullopt, std::nullopt, true, r + "/s", r + "/root", std::nullopt},
          fs::path("/var/log/tarsel-demo")},
-        {"XDG_STATE_HOME", {false, std::nullopt, std::nullopt, false, r + "/s", r + "/home/u", std::nullopt},
+        {"XDG_STATE_HOME",
+         {false, std::nullopt, std::nullopt, false, r + "/s", r + "/home/u", std::nullopt},
          fs::path(r + "/s/tarsel-demo")},
-        {"relative XDG_STATE_HOME is ignored", {false, std::nullopt, std::nullopt, false, "s", r + "/home/u", std::nullopt},
+        {"relative XDG_STATE_HOME is ignored",
+         {false, std::nullopt, std::nullopt, false, "s", r + "/home/u", std::nullopt},
          fs::path(r + "/home/u/.local/state/tarsel-demo")},
-        {"HOME", {false, std::nullopt, std::nullopt, false, std::nullopt, r + "/home/u", std::nullopt},
+        {"HOME",
+         {false, std::nullopt, std::nullopt, false, std::nullopt, r + "/home/u", std::nullopt},
          fs::path(r + "/home/u/.local/state/tarsel-demo")},
-        {"nothing set: no place, never /tmp", {false, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
+        {"nothing set: no place, never /tmp",
+         {false, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt},
          std::nullopt},
-        {"relative HOME: no place", {false, std::nullopt, std::nullopt, false, std::nullopt, "u", std::nullopt},
+        {"relative HOME: no place",
+         {false, std::nullopt, std::nullopt, false, std::nullopt, "u", std::nullopt},
          std::nullopt},
-        {"Windows build tree", {true, build, std::nullopt, false, std::nullopt, std::nullopt, r + "/Users/u/AppData/Local"}, build},
-        {"Windows LOCALAPPDATA", {true, std::nullopt, r + "/ignored", false, r + "/ignored", r + "/ignored", r + "/Users/u/AppData/Local"},
+        {"Windows build tree",
+         {true, build, std::nullopt, false, std::nullopt, std::nullopt,
+          r + "/Users/u/AppData/Local"},
+         build},
+        {"Windows LOCALAPPDATA",
+         {true, std::nullopt, r + "/ignored", false, r + "/ignored", r + "/ignored",
+          r + "/Users/u/AppData/Local"},
          fs::path(r + "/Users/u/AppData/Local/tarsel-demo")},
-        {"Windows without LOCALAPPDATA", {true, std::nullopt, r + "/ignored", false, r + "/ignored", r + "/ignored", std::nullopt},
+        {"Windows without LOCALAPPDATA",
+         {true, std::nullopt, r + "/ignored", false, r + "/ignored", r + "/ignored", std::nullopt},
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -179,7 +196,8 @@ TEST(LogDirectoryRule, PicksTheBuildTreeElseTheStateDirectory) {
 #if !defined(_WIN32)
     // systemd's directory comes first, also for root; it lists one directory per LogsDirectory=
     // entry, separated by colons (so a Windows path, with its drive's colon, cannot stand here).
-    EXPECT_EQ(ChooseLogDirectory({false, std::nullopt, "/var/log/svc", true, "/s", "/home/u", std::nullopt}),
+    EXPECT_EQ(ChooseLogDirectory(
+                  {false, std::nullopt, "/var/log/svc", true, "/s", "/home/u", std::nullopt}),
               fs::path("/var/log/svc"));
     EXPECT_EQ(ChooseLogDirectory({false, std::nullopt, "/var/log/a:/var/log/b", false, std::nullopt,
                                   "/home/u", std::nullopt}),
@@ -209,7 +227,9 @@ TEST(LogDirectoryRule, AnInstalledProgramNeverWritesBesideItself) {
     LogOverrideExecutableDirectory(std::nullopt);
     const auto exe = ExecutablePath();
     ASSERT_TRUE(exe.has_value());
-    const std::string name = "installed-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log";
+    const std::string name =
+        "installed-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+        ".log";
     LogSetFile(name.c_str());
     LogWrite("%s", "where");
     EXPECT_FALSE(fs::exists(exe->parent_path() / name));
@@ -229,7 +249,9 @@ void ExpectNoPlace() {
     test::ScopedEnvironment systemd("LOGS_DIRECTORY", std::nullopt);
     test::ScopedEnvironment local("LOCALAPPDATA", std::nullopt);
     LogOverrideExecutableDirectory(std::nullopt);
-    const std::string name = "homeless-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".log";
+    const std::string name =
+        "homeless-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+        ".log";
     LogSetFile(name.c_str());
     LogWrite("%s", "nowhere");
     EXPECT_EQ(LogCurrentPath(), "");
@@ -281,7 +303,8 @@ TEST_F(ActivityLogTest, TwoThreadsAppendingAtOnceNeverTearAnEntry) {
     for (auto& writer : writers) writer.join();
     const std::string text = test::ReadFile(exeDir.Path() + "/threads.log");
     const std::regex entry("\r\n\\[[^\\]]{18}\\](a{700}|b{700})");
-    const auto count = std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator());
+    const auto count = std::distance(std::sregex_iterator(text.begin(), text.end(), entry),
+                                     std::sregex_iterator());
     EXPECT_EQ(count, 2 * kEntriesPerWriter);
     EXPECT_EQ(text.size(), static_cast<std::size_t>(2 * kEntriesPerWriter) * (2 + 20 + 700));
 }
@@ -307,7 +330,8 @@ TEST_F(ActivityLogTest, TwoProcessesAppendingAtOnceNeverTearAnEntry) {
     }
     const std::string text = test::ReadFile(exeDir.Path() + "/shared.log");
     const std::regex entry("\r\n\\[[^\\]]{18}\\](a{700}|b{700})");
-    const auto count = std::distance(std::sregex_iterator(text.begin(), text.end(), entry), std::sregex_iterator());
+    const auto count = std::distance(std::sregex_iterator(text.begin(), text.end(), entry),
+                                     std::sregex_iterator());
     EXPECT_EQ(count, 2 * kEntriesPerWriter);
     EXPECT_EQ(text.size(), static_cast<std::size_t>(2 * kEntriesPerWriter) * (2 + 20 + 700));
 }
@@ -328,8 +352,8 @@ TEST_F(ActivityLogTest, AnEntryIsStampedWhenItsWriterHasTheLockNotBefore) {
 
     const std::string text = test::ReadFile(path);
     int month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-    ASSERT_EQ(std::sscanf(text.c_str(), "\r\n[%d-%d %d:%d:%d_%d]late", &month, &day, &hour,
-                          &minute, &second, &millisecond),
+    ASSERT_EQ(std::sscanf(text.c_str(), "\r\n[%d-%d %d:%d:%d_%d]late", &month, &day, &hour, &minute,
+                          &second, &millisecond),
               6)
         << text;
     const std::time_t releasedSeconds = std::chrono::system_clock::to_time_t(released);

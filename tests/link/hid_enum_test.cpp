@@ -20,7 +20,7 @@ using Paths = std::vector<std::string>;
 // A host whose interfaces are a table: which paths it lists (repeats allowed), which of them
 // open, and what attributes they answer. It counts the ports still open.
 class TableHost final : public HidHost {
-public:
+  public:
     struct Interface {
         bool opens = true;
         std::optional<HidAttributes> attributes;
@@ -50,7 +50,7 @@ public:
         return found == interfaces.end() ? std::nullopt : found->second.attributes;
     }
 
-private:
+  private:
     class Port final : public HidPort {
       public:
         Port(std::optional<HidAttributes> attributes, int& openPorts)
@@ -80,7 +80,7 @@ private:
 };
 
 class HidEnumDevicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const HidAttributes reader{0x5131, 0x2007, 0x0100};
         const HidAttributes other{0x0483, 0x572B, 0x0200};

@@ -122,8 +122,7 @@ TEST_F(HidRawTest, AReceiveThatRunsOutOfRoomStopsAtAWholeReportAndLeavesTheRestQ
     const std::vector<FloodCase> cases = {
         {"9-byte reports fill 2024 bytes after 253 reports", kShortReports, 2024, 2024, 253},
         // 31 reports make 1984 bytes; the 32nd would fit only 40 of its 64.
-        {"65-byte reports: 31 whole reports, the 32nd stays queued", kLongReports, 2024, 1984,
-         31},
+        {"65-byte reports: 31 whole reports, the 32nd stays queued", kLongReports, 2024, 1984, 31},
         // Room beyond the limit: one more report is read to see whether the reader had more.
         {"a larger buffer takes 2024 bytes and the report that shows more came", kShortReports,
          4096, 2032, 254},
@@ -142,7 +141,9 @@ TEST_F(HidRawTest, AReceiveThatRunsOutOfRoomStopsAtAWholeReportAndLeavesTheRestQ
         Bytes target(c.bufferSize + 16, 0xEE);
         const std::span<std::uint8_t> offered(target.data(), c.bufferSize);
         bool full = false;
-        ASSERT_EQ(HidRawReceive(handle, offered, length, [](milliseconds) {}, &full), RESULT_OK);
+        ASSERT_EQ(HidRawReceive(
+                      handle, offered, length, [](milliseconds) {}, &full),
+                  RESULT_OK);
         EXPECT_TRUE(full);
         EXPECT_EQ(length, c.expectedLength);
         EXPECT_EQ(scripted->ReadCount(), c.expectedReads);
@@ -155,10 +156,13 @@ TEST_F(HidRawTest, AReceiveThatRunsOutOfRoomStopsAtAWholeReportAndLeavesTheRestQ
         // The report that did not fit is the next one read, whole.
         Bytes next(2024, 0xEE);
         bool nextFull = true;
-        ASSERT_EQ(HidRawReceive(handle, next, length, [](milliseconds) {}, &nextFull), RESULT_OK);
+        ASSERT_EQ(HidRawReceive(
+                      handle, next, length, [](milliseconds) {}, &nextFull),
+                  RESULT_OK);
         ASSERT_GE(length, static_cast<int>(reportLength - 1));
-        EXPECT_THAT(Bytes(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(reportLength - 1)),
-                    Each(static_cast<std::uint8_t>(c.expectedReads)));
+        EXPECT_THAT(
+            Bytes(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(reportLength - 1)),
+            Each(static_cast<std::uint8_t>(c.expectedReads)));
     }
 }
 
@@ -167,7 +171,9 @@ TEST_F(HidRawTest, AReplyThatEndsInSilenceIsNotCalledFull) {
     // 30 reports leave room for a 31st, so the silence after them ends the receive.
     for (int i = 0; i < 30; ++i) scripted->QueueInput(Report({0x41}, 65));
     bool full = true;
-    ASSERT_EQ(HidRawReceive(handle, buffer, length, [](milliseconds) {}, &full), RESULT_OK);
+    ASSERT_EQ(HidRawReceive(
+                  handle, buffer, length, [](milliseconds) {}, &full),
+              RESULT_OK);
     EXPECT_EQ(length, 30 * 64);
     EXPECT_FALSE(full);
     EXPECT_EQ(scripted->ReadCount(), 31) << "30 reports and the silent read";
@@ -218,7 +224,9 @@ TEST_F(HidRawTest, AReplyThatEndsExactlyAtTheLimitIsWholeWhenTheBufferCanLookBey
         }
         Bytes roomy(2024 + 128, 0xEE);
         bool full = true;
-        ASSERT_EQ(HidRawReceive(handle, roomy, length, [](milliseconds) {}, &full), RESULT_OK);
+        ASSERT_EQ(HidRawReceive(
+                      handle, roomy, length, [](milliseconds) {}, &full),
+                  RESULT_OK);
         EXPECT_EQ(length, c.expectedLength);
         EXPECT_FALSE(full) << "silence followed: nothing was cut off";
         EXPECT_EQ(scripted->ReadCount(), c.reports + 1) << "the reports and the silent look";

@@ -23,7 +23,9 @@ using ::testing::Not;
 constexpr HidCaps kShortReports{9, 9, true};
 constexpr HidCaps kLongReports{65, 65, true};
 
-Bytes Zeros(std::size_t n) { return Bytes(n, 0); }
+Bytes Zeros(std::size_t n) {
+    return Bytes(n, 0);
+}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -32,10 +34,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 class HidTransactTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LogOverrideExecutableDirectory(logDir.Path());
-    }
+  protected:
+    void SetUp() override { LogOverrideExecutableDirectory(logDir.Path()); }
     void TearDown() override { LogOverrideExecutableDirectory(std::nullopt); }
 
     std::shared_ptr<ScriptedPort> MakePort(HidCaps caps) {
@@ -45,7 +45,8 @@ protected:
     }
 
     std::string TodaysLog() const {
-        return test::ReadFile(logDir.Path() + "/" + DayLogFileName(std::chrono::system_clock::now()));
+        return test::ReadFile(logDir.Path() + "/" +
+                              DayLogFileName(std::chrono::system_clock::now()));
     }
 
     test::TempDir logDir;
@@ -66,29 +67,41 @@ TEST_F(HidTransactTest, CutsRequestsIntoReportsWithZeroFill) {
     Bytes twentyFive;
     for (std::uint8_t i = 1; i <= 25; ++i) twentyFive.push_back(i);
     const std::vector<LayoutCase> cases = {
-        {"3 bytes in 9-byte reports", kShortReports, {0x00, 0x01, 0x30},
+        {"3 bytes in 9-byte reports",
+         kShortReports,
+         {0x00, 0x01, 0x30},
          {{0x00, 0x00, 0x01, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00}}},
-        {"3 bytes in 65-byte reports", kLongReports, {0x00, 0x01, 0x30},
+        {"3 bytes in 65-byte reports",
+         kLongReports,
+         {0x00, 0x01, 0x30},
          {Concat({{0x00, 0x00, 0x01, 0x30}, Zeros(61)})}},
-        {"8 bytes fill one 9-byte report", kShortReports, {1, 2, 3, 4, 5, 6, 7, 8},
+        {"8 bytes fill one 9-byte report",
+         kShortReports,
+         {1, 2, 3, 4, 5, 6, 7, 8},
          {{0x00, 1, 2, 3, 4, 5, 6, 7, 8}}},
-        {"9 bytes take two 9-byte reports", kShortReports, nine,
+        {"9 bytes take two 9-byte reports",
+         kShortReports,
+         nine,
          {{0x00, 1, 2, 3, 4, 5, 6, 7, 8}, {0x00, 9, 0, 0, 0, 0, 0, 0, 0}}},
-        {"25 bytes take four 9-byte reports", kShortReports, twentyFive,
+        {"25 bytes take four 9-byte reports",
+         kShortReports,
+         twentyFive,
          {{0x00, 1, 2, 3, 4, 5, 6, 7, 8},
           {0x00, 9, 10, 11, 12, 13, 14, 15, 16},
           {0x00, 17, 18, 19, 20, 21, 22, 23, 24},
           {0x00, 25, 0, 0, 0, 0, 0, 0, 0}}},
-        {"25 bytes take one 65-byte report", kLongReports, twentyFive,
+        {"25 bytes take one 65-byte report",
+         kLongReports,
+         twentyFive,
          {Concat({{0x00}, twentyFive, Zeros(39)})}},
-        {"an empty request still sends one report of zeros", kShortReports, {},
-         {Zeros(9)}},
+        {"an empty request still sends one report of zeros", kShortReports, {}, {Zeros(9)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto port = MakePort(c.caps);
         // A reply of length field 2 keeps the exchange short.
-        port->QueueReply(Concat({{0x00, 0x00, 0x02, 0x30, 0x59}, Zeros(static_cast<std::size_t>(c.caps.inputReportLength) - 5)}));
+        port->QueueReply(Concat({{0x00, 0x00, 0x02, 0x30, 0x59},
+                                 Zeros(static_cast<std::size_t>(c.caps.inputReportLength) - 5)}));
         EXPECT_EQ(HidTransact(handle, c.request, reply, replyLength, 200), RESULT_OK);
         EXPECT_THAT(port->Written(), ElementsAreArray(c.expectedReports));
     }
@@ -106,22 +119,26 @@ TEST_F(HidTransactTest, JoinsInputReportsUntilTheAnnouncedLengthIsComplete) {
     const Bytes reply28 = {0x00, 0x1C, 0x30, 0x59, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                            12,   13,   14,   15,   16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
     const std::vector<JoinCase> cases = {
-        {"length 4 is complete after one 9-byte report; the rest is dropped", kShortReports,
+        {"length 4 is complete after one 9-byte report; the rest is dropped",
+         kShortReports,
          {{0x00, 0x00, 0x04, 0x30, 0x59, 0x41, 0x42, 0x77, 0x88}},
          {0x00, 0x04, 0x30, 0x59, 0x41, 0x42},
          2},
-        {"length 28 needs four 9-byte reports", kShortReports,
+        {"length 28 needs four 9-byte reports",
+         kShortReports,
          {{0x00, 0x00, 0x1C, 0x30, 0x59, 1, 2, 3, 4},
           {0x00, 5, 6, 7, 8, 9, 10, 11, 12},
           {0x00, 13, 14, 15, 16, 17, 18, 19, 20},
           {0x00, 21, 22, 23, 24, 25, 26, 0x99, 0x99}},
          reply28,
          5},
-        {"length 28 fits one 65-byte report", kLongReports,
+        {"length 28 fits one 65-byte report",
+         kLongReports,
          {Concat({{0x00}, reply28, Zeros(34)})},
          reply28,
          2},
-        {"a zero length field is a complete 2-byte reply", kShortReports,
+        {"a zero length field is a complete 2-byte reply",
+         kShortReports,
          {{0x00, 0x00, 0x00, 0x30, 0x59, 0, 0, 0, 0}},
          {0x00, 0x00},
          2},
@@ -133,8 +150,10 @@ TEST_F(HidTransactTest, JoinsInputReportsUntilTheAnnouncedLengthIsComplete) {
         std::fill(reply.begin(), reply.end(), 0xEE);
         ASSERT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, reply, replyLength, 200), RESULT_OK);
         ASSERT_EQ(replyLength, static_cast<int>(c.expectedReply.size()));
-        EXPECT_THAT(Bytes(reply.begin(), reply.begin() + replyLength), ElementsAreArray(c.expectedReply));
-        EXPECT_EQ(reply[static_cast<std::size_t>(replyLength)], 0xEE) << "nothing written past the reply";
+        EXPECT_THAT(Bytes(reply.begin(), reply.begin() + replyLength),
+                    ElementsAreArray(c.expectedReply));
+        EXPECT_EQ(reply[static_cast<std::size_t>(replyLength)], 0xEE)
+            << "nothing written past the reply";
         EXPECT_EQ(port->ReadCount(), c.expectedReads);
     }
 }
@@ -146,7 +165,8 @@ TEST_F(HidTransactTest, TracesRequestAndReplyInTheDayFile) {
     const std::string log = TodaysLog();
     EXPECT_THAT(log, HasSubstr("]TX: 00 01 30 \r\n["));
     EXPECT_THAT(log, HasSubstr("]RX: 00 04 30 59 41 42 "));
-    EXPECT_EQ(log.substr(log.size() - 6), "41 42 ") << "the newest entry has no line break after it";
+    EXPECT_EQ(log.substr(log.size() - 6), "41 42 ")
+        << "the newest entry has no line break after it";
 }
 
 TEST_F(HidTransactTest, SilentDeviceFailsAfterTheTimeoutWithOnlyTheTxTrace) {
@@ -196,7 +216,8 @@ TEST_F(HidTransactTest, RefusesDevicesItCannotServeBeforeWritingAnything) {
         SCOPED_TRACE(c.name);
         auto port = MakePort(c.caps);
         port->SetCapabilitiesReadable(c.capsReadable);
-        EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, reply, replyLength, 100), RESULT_FAILED);
+        EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, reply, replyLength, 100),
+                  RESULT_FAILED);
         EXPECT_TRUE(port->Written().empty());
         EXPECT_EQ(port->ReadCount(), 0);
     }
@@ -204,25 +225,29 @@ TEST_F(HidTransactTest, RefusesDevicesItCannotServeBeforeWritingAnything) {
 }
 
 TEST_F(HidTransactTest, NoDeviceIsInvalidAndLogsNothing) {
-    EXPECT_EQ(HidTransact(DeviceHandle(), Bytes{0x00, 0x01, 0x30}, reply, replyLength, 100), RESULT_INVALID);
+    EXPECT_EQ(HidTransact(DeviceHandle(), Bytes{0x00, 0x01, 0x30}, reply, replyLength, 100),
+              RESULT_INVALID);
     EXPECT_EQ(TodaysLog(), "");
 }
 
 TEST_F(HidTransactTest, ReplyAnnouncingMoreThanTheBufferIsRefusedWithoutOverrun) {
-    for (const Bytes& first : {Bytes{0x00, 0xFF, 0xFF, 0x30, 0x59, 1, 2, 3, 4},    // 65537 bytes
+    for (const Bytes& first : {Bytes{0x00, 0xFF, 0xFF, 0x30, 0x59, 1, 2, 3, 4},     // 65537 bytes
                                Bytes{0x00, 0x00, 0x1D, 0x30, 0x59, 1, 2, 3, 4}}) {  // 31 > 30
         SCOPED_TRACE(static_cast<int>(first[2]));
         auto port = MakePort(kShortReports);
         port->QueueReply(first);
         Bytes small(30, 0xEE);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_FAILED);
+        EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200),
+                  RESULT_FAILED);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_THAT(small, Each(0xEE));
         EXPECT_EQ(port->ReadCount(), 3)
             << "the look for waiting input, one report joined, then a wait for the rest";
     }
-    EXPECT_THAT(TodaysLog(), HasSubstr("RX refused, announces 65537 bytes, room for 30: FF FF 30 59 01 02 03 04 "));
+    EXPECT_THAT(
+        TodaysLog(),
+        HasSubstr("RX refused, announces 65537 bytes, room for 30: FF FF 30 59 01 02 03 04 "));
 }
 
 TEST_F(HidTransactTest, RestOfARefusedReplyIsDroppedAndTheNextExchangeWorks) {
@@ -236,7 +261,8 @@ TEST_F(HidTransactTest, RestOfARefusedReplyIsDroppedAndTheNextExchangeWorks) {
     EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_FAILED);
     port->QueueReply({0x00, 0x00, 0x02, 0x30, 0x59, 0, 0, 0, 0});
     ASSERT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 200), RESULT_OK);
-    EXPECT_THAT(Bytes(small.begin(), small.begin() + replyLength), ElementsAreArray(Bytes{0x00, 0x02, 0x30, 0x59}));
+    EXPECT_THAT(Bytes(small.begin(), small.begin() + replyLength),
+                ElementsAreArray(Bytes{0x00, 0x02, 0x30, 0x59}));
 }
 
 TEST_F(HidTransactTest, RefusedReplyWhollyInItsFirstReportLeavesTheNextReportAlone) {
@@ -248,7 +274,8 @@ TEST_F(HidTransactTest, RefusedReplyWhollyInItsFirstReportLeavesTheNextReportAlo
     port->QueueReply(swipe);
     Bytes small(30, 0xEE);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 5000), RESULT_FAILED);
+    EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, small, replyLength, 5000),
+              RESULT_FAILED);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(port->ReadCount(), 2) << "the look for waiting input, then the one reply report";
     EXPECT_THAT(small, Each(0xEE));
@@ -268,7 +295,8 @@ TEST_F(HidTransactTest, DeviceVanishingMidExchangeFailsAtOnce) {
         port->Vanish();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, reply, replyLength, 5000), RESULT_FAILED);
+    EXPECT_EQ(HidTransact(handle, Bytes{0x00, 0x01, 0x30}, reply, replyLength, 5000),
+              RESULT_FAILED);
     unplug.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
@@ -300,7 +328,8 @@ std::vector<Bytes> InShortReports(const Bytes& frame) {
     std::vector<Bytes> reports;
     for (std::size_t offset = 0; offset < frame.size(); offset += 8) {
         Bytes report(9, 0);
-        for (std::size_t i = 0; i < 8 && offset + i < frame.size(); ++i) report[1 + i] = frame[offset + i];
+        for (std::size_t i = 0; i < 8 && offset + i < frame.size(); ++i)
+            report[1 + i] = frame[offset + i];
         reports.push_back(report);
     }
     return reports;
@@ -308,9 +337,9 @@ std::vector<Bytes> InShortReports(const Bytes& frame) {
 
 struct OwnReplyCase {
     const char* name;
-    std::vector<Bytes> waiting;  // sent before the command was written
-    std::vector<Bytes> meanwhile;  // sent after the command, before its reply
-    std::vector<Bytes> toSink;   // in this order, each once
+    std::vector<Bytes> waiting;        // sent before the command was written
+    std::vector<Bytes> meanwhile;      // sent after the command, before its reply
+    std::vector<Bytes> toSink;         // in this order, each once
     std::vector<const char*> skipped;  // "RX skipped: " entries
 };
 
@@ -324,14 +353,23 @@ TEST_F(HidTransactTest, ACommandIsDecidedByItsOwnReplyAndDataFramesReachTheSinkO
         {"a stray reply waits", {kStrayReply}, {}, {}, {"RX skipped: 00 03 30 59 56 "}},
         {"two swipes wait", {kSwipe, kLongSwipe}, {}, {kSwipe, kLongSwipe}, {}},
         {"a swipe longer than the reply buffer waits", {kLongSwipe}, {}, {kLongSwipe}, {}},
-        {"a stray reply and a touch wait", {kStrayReply, kTouch}, {}, {kTouch},
+        {"a stray reply and a touch wait",
+         {kStrayReply, kTouch},
+         {},
+         {kTouch},
          {"RX skipped: 00 03 30 59 56 "}},
         {"a swipe comes before the reply", {}, {kSwipe}, {kSwipe}, {}},
         {"a long swipe comes before the reply", {}, {kLongSwipe}, {kLongSwipe}, {}},
-        {"a touch and a removal come before the reply", {}, {kTouch, kRemoval},
-         {kTouch, kRemoval}, {}},
-        {"a swipe waits and a touch comes before the reply", {kSwipe}, {kTouchOtherStatus},
-         {kSwipe, kTouchOtherStatus}, {}},
+        {"a touch and a removal come before the reply",
+         {},
+         {kTouch, kRemoval},
+         {kTouch, kRemoval},
+         {}},
+        {"a swipe waits and a touch comes before the reply",
+         {kSwipe},
+         {kTouchOtherStatus},
+         {kSwipe, kTouchOtherStatus},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,18 +386,20 @@ TEST_F(HidTransactTest, ACommandIsDecidedByItsOwnReplyAndDataFramesReachTheSinkO
         port->QueueReply({0x00, 0x00, 0x02, 0x36, 0x59, 0x00, 0x00, 0x00, 0x00});
 
         std::vector<Bytes> sunk;
-        const link::DataFrameSinkScope sink(
-            [&](std::span<const std::uint8_t> frame) { sunk.emplace_back(frame.begin(), frame.end()); });
+        const link::DataFrameSinkScope sink([&](std::span<const std::uint8_t> frame) {
+            sunk.emplace_back(frame.begin(), frame.end());
+        });
         Bytes small(30, 0xEE);
         ASSERT_EQ(HidTransact(handle, kSetSpeed, small, replyLength, 500), RESULT_OK);
         ASSERT_EQ(replyLength, 4);
         EXPECT_THAT(Bytes(small.begin(), small.begin() + 4), ElementsAreArray(kSetSpeedReply));
-        EXPECT_THAT(port->Written(),
-                    ElementsAreArray({Bytes{0x00, 0x00, 0x02, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00}}));
+        EXPECT_THAT(
+            port->Written(),
+            ElementsAreArray({Bytes{0x00, 0x00, 0x02, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00}}));
         EXPECT_THAT(sunk, ElementsAreArray(c.toSink));
 
-        const std::string log = test::ReadFile(caseLog.Path() + "/" +
-                                               DayLogFileName(std::chrono::system_clock::now()));
+        const std::string log =
+            test::ReadFile(caseLog.Path() + "/" + DayLogFileName(std::chrono::system_clock::now()));
         EXPECT_THAT(log, HasSubstr("]RX: 00 02 36 59 "));
         EXPECT_THAT(log, Not(HasSubstr("refused")));
         for (const char* entry : c.skipped) EXPECT_THAT(log, HasSubstr(entry));
@@ -379,7 +419,8 @@ TEST_F(HidTransactTest, WithoutASinkDataFramesAreDroppedAndLogged) {
     port->QueueReply({0x00, 0x00, 0x02, 0x36, 0x59, 0x00, 0x00, 0x00, 0x00});
     Bytes small(30, 0xEE);
     ASSERT_EQ(HidTransact(handle, kSetSpeed, small, replyLength, 500), RESULT_OK);
-    EXPECT_THAT(Bytes(small.begin(), small.begin() + replyLength), ElementsAreArray(kSetSpeedReply));
+    EXPECT_THAT(Bytes(small.begin(), small.begin() + replyLength),
+                ElementsAreArray(kSetSpeedReply));
     const std::string log = TodaysLog();
     EXPECT_THAT(log, HasSubstr("RX skipped: 00 04 61 59 31 32 "));
     EXPECT_THAT(log, HasSubstr("RX skipped: 00 0F 41 59 81 00 00 00 59 03 25 41 42 42 00 4E 00 "));
@@ -391,8 +432,9 @@ TEST_F(HidTransactTest, DataFramesAloneNeverCompleteACommand) {
     auto port = MakePort(kShortReports);
     for (const Bytes& report : InShortReports(kSwipe)) port->QueueReply(report);
     std::vector<Bytes> sunk;
-    const link::DataFrameSinkScope sink(
-        [&](std::span<const std::uint8_t> frame) { sunk.emplace_back(frame.begin(), frame.end()); });
+    const link::DataFrameSinkScope sink([&](std::span<const std::uint8_t> frame) {
+        sunk.emplace_back(frame.begin(), frame.end());
+    });
     Bytes small(30, 0xEE);
     EXPECT_EQ(HidTransact(handle, kSetSpeed, small, replyLength, 200), RESULT_FAILED);
     EXPECT_THAT(small, Each(0xEE));

@@ -148,7 +148,8 @@ TEST_F(ConsoleTest, InputsThatAreNotBytesAreRefusedAndNothingIsSent) {
          "\"123\" is not a byte: write each byte as one or two hex digits and separate the bytes "
          "with spaces (such as 0A 0B AA). Nothing was sent.",
          "Error"},
-        {"spaces only", "    ", UiLanguage::English, "Please input data(hex), you want to send", "Error"},
+        {"spaces only", "    ", UiLanguage::English, "Please input data(hex), you want to send",
+         "Error"},
         {"spaces only, in Chinese", "    ", UiLanguage::Chinese, "请输入对应的数据(hex)", "Error"},
         {"more than 2048 bytes", QString::fromStdString(Repeat("00 ", 2049)), UiLanguage::English,
          "2049 bytes were typed, but at most 2048 bytes can be sent at once. Nothing was sent; "
@@ -234,7 +235,8 @@ TEST_F(ConsoleTest, LongBlocksTakeSeveralLinesAndAFullReceiveStopsAtAWholeReport
     EXPECT_EQ(scripted_->Written().size(), 6u);
 
     Bytes firstReply;
-    for (int i = 0; i < 32; ++i) firstReply.insert(firstReply.end(), 64, static_cast<std::uint8_t>(i));
+    for (int i = 0; i < 32; ++i)
+        firstReply.insert(firstReply.end(), 64, static_cast<std::uint8_t>(i));
     const std::string txFull = "TX: " + Repeat("41 ", 339) + "\n";
     EXPECT_EQ(TraceText(), txFull + "TX: 41 \n" + TraceLines("RX: ", firstReply));
     EXPECT_EQ(Status(),
@@ -296,9 +298,10 @@ TEST_F(ConsoleTest, ACharacterThatIsNoHexDigitIsRefusedVisiblyTypedOrPasted) {
     Input()->setFocus();
     QTest::keyClicks(Input(), "G1 00");
     EXPECT_EQ(Input()->text().toStdString(), "1 00");
-    EXPECT_EQ(Status(),
-              "\"G\" is not a hexadecimal digit and was not taken: write each byte as one or two of "
-              "0-9 and A-F, with spaces between the bytes.");
+    EXPECT_EQ(
+        Status(),
+        "\"G\" is not a hexadecimal digit and was not taken: write each byte as one or two of "
+        "0-9 and A-F, with spaces between the bytes.");
     EXPECT_EQ(StatusColour(), kFailureColour);
 
     Input()->clear();
@@ -306,9 +309,10 @@ TEST_F(ConsoleTest, ACharacterThatIsNoHexDigitIsRefusedVisiblyTypedOrPasted) {
     QGuiApplication::clipboard()->setText(QStringLiteral("0A Z1 02"));
     Input()->paste();
     EXPECT_EQ(Input()->text().toStdString(), "") << "the whole paste is refused";
-    EXPECT_EQ(Status(),
-              "\"Z\" is not a hexadecimal digit and was not taken: write each byte as one or two of "
-              "0-9 and A-F, with spaces between the bytes.");
+    EXPECT_EQ(
+        Status(),
+        "\"Z\" is not a hexadecimal digit and was not taken: write each byte as one or two of "
+        "0-9 and A-F, with spaces between the bytes.");
     EXPECT_TRUE(scripted_->Written().empty());
     EXPECT_TRUE(dialogs_->Calls().empty());
 }
@@ -385,9 +389,12 @@ TEST_F(ConsoleTest, ALongSendSaysHowLongBeforeItStarts) {
         std::string announced;  // empty: nothing announced
     };
     const std::vector<Case> cases = {
-        {"256 reports", kShortReports, 2048, UiLanguage::English, "sending 256 reports, about 26 s"},
-        {"256 reports, in Chinese", kShortReports, 2048, UiLanguage::Chinese, "正在发送256个报告，约需26秒"},
-        {"32 long reports", kLongReports, 2048, UiLanguage::English, "sending 32 reports, about 3 s"},
+        {"256 reports", kShortReports, 2048, UiLanguage::English,
+         "sending 256 reports, about 26 s"},
+        {"256 reports, in Chinese", kShortReports, 2048, UiLanguage::Chinese,
+         "正在发送256个报告，约需26秒"},
+        {"32 long reports", kLongReports, 2048, UiLanguage::English,
+         "sending 32 reports, about 3 s"},
         {"20 reports take two seconds", kShortReports, 160, UiLanguage::English, ""},
     };
     for (const Case& c : cases) {

@@ -5,14 +5,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <array>
@@ -107,7 +107,9 @@ struct KeystrokeCase {
     std::array<const char*, 3> rates;    // 1219, 1224, 1229
 };
 
-void PrintTo(const KeystrokeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeystrokeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeystrokeTest : public KeyboardTestPageTest,
                       public ::testing::WithParamInterface<KeystrokeCase> {};
@@ -140,34 +142,74 @@ constexpr TrackSentinels kDefaults = {'%', '?', ';', '?', '+', '?'};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeystrokeTest,
-    ::testing::Values(
-        KeystrokeCase{"TwoTracksThenSilence", kDefaults, {"%AB?;12?"}, "%AB?;12?",
-                      {"AB", "12", ""}, {"2", "2", "0"}, {"0", "0", "1"},
-                      {"0.00", "0.00", "100.00"}},
-        KeystrokeCase{"SecondSwipeReplacesTheFirst", kDefaults, {"%AB?;12?", "%CDE?;3?+45?"},
-                      "%CDE?;3?+45?", {"CDE", "3", "45"}, {"3", "1", "2"}, {"0", "0", "1"},
-                      {"0.00", "0.00", "50.00"}},
-        KeystrokeCase{"TrailingEnterIsNotCollected", kDefaults, {"%AB?;12?\r\r"},
-                      "%AB?;12?\n\n", {"AB", "12", ""}, {"2", "2", "0"}, {"0", "0", "1"},
-                      {"0.00", "0.00", "100.00"}},
-        KeystrokeCase{"OwnStartSentinelRestartsTheTrack", kDefaults, {"%AB%CD?"}, "%AB%CD?",
-                      {"CD", "", ""}, {"2", "0", "0"}, {"0", "1", "1"},
-                      {"0.00", "100.00", "100.00"}},
-        KeystrokeCase{"OtherStartSentinelsInsideATrackAreData", kDefaults, {";12%3+4?"},
-                      ";12%3+4?", {"", "12%3+4", ""}, {"0", "6", "0"}, {"1", "0", "1"},
-                      {"100.00", "0.00", "100.00"}},
-        KeystrokeCase{"BackspaceTreatsTheNewLastCharacterAsTyped", kDefaults, {"%ABC\b?"},
-                      "%AB?", {"ABCB", "", ""}, {"4", "0", "0"}, {"0", "1", "1"},
-                      {"0.00", "100.00", "100.00"}},
-        KeystrokeCase{"AnyEndSentinelClosesTheOpenTrack", {'%', '?', ';', '=', '+', '!'},
-                      {"%AB!;12?+34="}, "%AB!;12?+34=", {"AB", "12", "34"}, {"2", "2", "2"},
-                      {"0", "0", "0"}, {"0.00", "0.00", "0.00"}},
-        KeystrokeCase{"SharedStartSentinelOpensTheLowerTrack", {';', '?', ';', '?', '+', '?'},
-                      {";AB?;12?"}, ";AB?;12?", {"12", "", ""}, {"2", "0", "0"},
-                      {"0", "1", "1"}, {"0.00", "100.00", "100.00"}}),
+    ::testing::Values(KeystrokeCase{"TwoTracksThenSilence",
+                                    kDefaults,
+                                    {"%AB?;12?"},
+                                    "%AB?;12?",
+                                    {"AB", "12", ""},
+                                    {"2", "2", "0"},
+                                    {"0", "0", "1"},
+                                    {"0.00", "0.00", "100.00"}},
+                      KeystrokeCase{"SecondSwipeReplacesTheFirst",
+                                    kDefaults,
+                                    {"%AB?;12?", "%CDE?;3?+45?"},
+                                    "%CDE?;3?+45?",
+                                    {"CDE", "3", "45"},
+                                    {"3", "1", "2"},
+                                    {"0", "0", "1"},
+                                    {"0.00", "0.00", "50.00"}},
+                      KeystrokeCase{"TrailingEnterIsNotCollected",
+                                    kDefaults,
+                                    {"%AB?;12?\r\r"},
+                                    "%AB?;12?\n\n",
+                                    {"AB", "12", ""},
+                                    {"2", "2", "0"},
+                                    {"0", "0", "1"},
+                                    {"0.00", "0.00", "100.00"}},
+                      KeystrokeCase{"OwnStartSentinelRestartsTheTrack",
+                                    kDefaults,
+                                    {"%AB%CD?"},
+                                    "%AB%CD?",
+                                    {"CD", "", ""},
+                                    {"2", "0", "0"},
+                                    {"0", "1", "1"},
+                                    {"0.00", "100.00", "100.00"}},
+                      KeystrokeCase{"OtherStartSentinelsInsideATrackAreData",
+                                    kDefaults,
+                                    {";12%3+4?"},
+                                    ";12%3+4?",
+                                    {"", "12%3+4", ""},
+                                    {"0", "6", "0"},
+                                    {"1", "0", "1"},
+                                    {"100.00", "0.00", "100.00"}},
+                      KeystrokeCase{"BackspaceTreatsTheNewLastCharacterAsTyped",
+                                    kDefaults,
+                                    {"%ABC\b?"},
+                                    "%AB?",
+                                    {"ABCB", "", ""},
+                                    {"4", "0", "0"},
+                                    {"0", "1", "1"},
+                                    {"0.00", "100.00", "100.00"}},
+                      KeystrokeCase{"AnyEndSentinelClosesTheOpenTrack",
+                                    {'%', '?', ';', '=', '+', '!'},
+                                    {"%AB!;12?+34="},
+                                    "%AB!;12?+34=",
+                                    {"AB", "12", "34"},
+                                    {"2", "2", "2"},
+                                    {"0", "0", "0"},
+                                    {"0.00", "0.00", "0.00"}},
+                      KeystrokeCase{"SharedStartSentinelOpensTheLowerTrack",
+                                    {';', '?', ';', '?', '+', '?'},
+                                    {";AB?;12?"},
+                                    ";AB?;12?",
+                                    {"12", "", ""},
+                                    {"2", "0", "0"},
+                                    {"0", "1", "1"},
+                                    {"0.00", "100.00", "100.00"}}),
     [](const ::testing::TestParamInfo<KeystrokeCase>& row) { return row.param.name; });
 
-// --- The pause after an end sentinel --------------------------------------------------------------
+// --- The pause after an end sentinel
+// --------------------------------------------------------------
 
 // The close timing is checked by the order of events, never against the clock: timers that are
 // due fire in the order of their deadlines.
@@ -217,7 +259,8 @@ TEST_F(KeyboardTestPageTest, AStartSentinelDuringThePauseKeepsTheSwipeOpen) {
     EXPECT_EQ(PageText("1223"), "0");
 }
 
-// --- Focus, reset, clipboard ------------------------------------------------------------------------
+// --- Focus, reset, clipboard
+// ------------------------------------------------------------------------
 
 TEST_F(KeyboardTestPageTest, ClickingATrackFieldReturnsTheFocusWithTheSwipeSelected) {
     SelectPage();
@@ -272,8 +315,8 @@ TEST_F(KeyboardTestPageTest, CopyButtonsPutTheTextsOnTheClipboard) {
         const char* button;
         const char* text;
     };
-    for (const Copy& copy : {Copy{"1245", "AB"}, Copy{"1246", "12"}, Copy{"1247", ""},
-                             Copy{"1232", "%AB?;12?\n"}}) {
+    for (const Copy& copy :
+         {Copy{"1245", "AB"}, Copy{"1246", "12"}, Copy{"1247", ""}, Copy{"1232", "%AB?;12?\n"}}) {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         window_->TabControl()->tabBar()->setFocus();
         Click(copy.button);
@@ -283,7 +326,8 @@ TEST_F(KeyboardTestPageTest, CopyButtonsPutTheTextsOnTheClipboard) {
     EXPECT_TRUE(dialogs_->Calls().empty());
 }
 
-// --- Labels, language, tabs -----------------------------------------------------------------------
+// --- Labels, language, tabs
+// -----------------------------------------------------------------------
 
 TEST_F(KeyboardTestPageTest, TheSixteenFiguresAreBoldAndRed) {
     for (const char* id : {"1218", "1219", "1223", "1224", "1228", "1229", "1231", "1235", "1236",
@@ -328,7 +372,8 @@ TEST_F(KeyboardTestPageTest, CountsAndTextsSurviveLanguageSwitchesAndTabChanges)
     EXPECT_EQ(PageText("1229"), "50.00");
 }
 
-// --- Where the keys land ---------------------------------------------------------------------------
+// --- Where the keys land
+// ---------------------------------------------------------------------------
 
 struct LanguageSwitchCase {
     const char* name;
@@ -337,7 +382,9 @@ struct LanguageSwitchCase {
     const char* captureCaption;
 };
 
-void PrintTo(const LanguageSwitchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LanguageSwitchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LanguageSwitchTest : public KeyboardTestPageTest,
                            public ::testing::WithParamInterface<LanguageSwitchCase> {};
@@ -389,15 +436,17 @@ void ClickIntoCapture(QTextEdit* capture, int position) {
 
 struct ClickCase {
     const char* name;
-    const char* before;     // typed before the click
-    int clickAt;            // character position clicked
-    bool focusElsewhere;    // the focus was outside the field (the click brings it in)
-    const char* after;      // typed after the click
-    int swipes;             // counted in the end
+    const char* before;   // typed before the click
+    int clickAt;          // character position clicked
+    bool focusElsewhere;  // the focus was outside the field (the click brings it in)
+    const char* after;    // typed after the click
+    int swipes;           // counted in the end
     std::array<const char*, 3> tracks;
 };
 
-void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ClickCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ClickIntoCaptureTest : public KeyboardTestPageTest,
                              public ::testing::WithParamInterface<ClickCase> {};
@@ -421,15 +470,21 @@ TEST_P(ClickIntoCaptureTest, TheKeysAfterAClickStillLandAtTheEnd) {
     Type(c.after);
     ASSERT_TRUE(WaitForSwipeCount(c.swipes));
     ExpectTrackTexts(c.tracks);
-    EXPECT_TRUE(Capture()->toPlainText().endsWith(QString::fromLatin1(c.after).replace('\r', '\n')));
+    EXPECT_TRUE(
+        Capture()->toPlainText().endsWith(QString::fromLatin1(c.after).replace('\r', '\n')));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClickIntoCaptureTest,
     ::testing::Values(
-        ClickCase{"AtPositionOneOfAFinishedSwipe", "%AB?;12?", 1, false, "%CD?;34?", 2,
-                  {"CD", "34", ""}},
-        ClickCase{"IntoTheMiddleFromAnotherControl", "%AB?;12?", 4, true, "%CD?;34?+5?", 2,
+        ClickCase{
+            "AtPositionOneOfAFinishedSwipe", "%AB?;12?", 1, false, "%CD?;34?", 2, {"CD", "34", ""}},
+        ClickCase{"IntoTheMiddleFromAnotherControl",
+                  "%AB?;12?",
+                  4,
+                  true,
+                  "%CD?;34?+5?",
+                  2,
                   {"CD", "34", "5"}},
         // A click while the reader is still typing a swipe.
         ClickCase{"InTheMiddleOfASwipe", "%AB", 1, false, "C?;12?", 1, {"ABC", "12", ""}}),

@@ -130,7 +130,8 @@ class IButtonPageTest : public MainWindowTest {
     sim::VirtualReader& Reader() const { return *reader_; }
 };
 
-// --- Start-up -------------------------------------------------------------------------------------
+// --- Start-up
+// -------------------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, StartsFromTheFixedDefaultsWithTheControlsInLayoutOrder) {
     EXPECT_EQ(Edit("1168")->text(), "00");
@@ -146,7 +147,8 @@ TEST_F(IButtonPageTest, StartsFromTheFixedDefaultsWithTheControlsInLayoutOrder) 
     // The keyboard goes through the controls as they are laid out, row by row.
     QStringList order;
     QWidget* widget = PageControl("1175");
-    for (int step = 0; step < 100 && order.size() < 23; ++step, widget = widget->nextInFocusChain()) {
+    for (int step = 0; step < 100 && order.size() < 23;
+         ++step, widget = widget->nextInFocusChain()) {
         if ((widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden() &&
             !widget->objectName().isEmpty()) {
             order << widget->objectName();
@@ -157,7 +159,8 @@ TEST_F(IButtonPageTest, StartsFromTheFixedDefaultsWithTheControlsInLayoutOrder) 
               "1167 1157 1171 1172 1173 1174 1205");
 }
 
-// --- Buttons: frames and outcomes -----------------------------------------------------------------
+// --- Buttons: frames and outcomes
+// -----------------------------------------------------------------
 
 // A case starts from the factory settings in the controls and the language it names.
 using Prepare = void (*)(IButtonPageTest&);
@@ -174,70 +177,137 @@ struct ButtonCase {
 };
 
 const Bytes kFactoryApplyAll = Cat({{0x00, 0x37, 0x5D, 0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00},
-                                    Zeros(15), {0x00, 0x00}, Zeros(30)});
+                                    Zeros(15),
+                                    {0x00, 0x00},
+                                    Zeros(30)});
 
 const ButtonCase kButtonCases[] = {
-    {"detect", nullptr, "1157", false, false, {0x00, 0x01, 0x50},
-     "Card Reader version: TSR-3 HID reader V1.06", kBlue},
-    {"detectChinese", nullptr, "1157", true, false, {0x00, 0x01, 0x50},
-     "读卡器版本: TSR-3 HID reader V1.06", kBlue},
+    {"detect",
+     nullptr,
+     "1157",
+     false,
+     false,
+     {0x00, 0x01, 0x50},
+     "Card Reader version: TSR-3 HID reader V1.06",
+     kBlue},
+    {"detectChinese",
+     nullptr,
+     "1157",
+     true,
+     false,
+     {0x00, 0x01, 0x50},
+     "读卡器版本: TSR-3 HID reader V1.06",
+     kBlue},
     {"modeHidDecimal",
      [](IButtonPageTest& page) {
          page.Choose("1175", 1);
          page.Choose("1176", 1);
      },
-     "1158", false, false, {0x00, 0x02, 0x51, 0x03}, "Set interface and data success!!", kBlue},
+     "1158",
+     false,
+     false,
+     {0x00, 0x02, 0x51, 0x03},
+     "Set interface and data success!!",
+     kBlue},
     {"enableBuzzerOnly",
      [](IButtonPageTest& page) {
          page.Choose("1177", 0);
          page.Choose("1178", 0);
      },
-     "1166", true, false, {0x00, 0x02, 0x54, 0x01}, "设置参数命令成功", kBlue},
-    {"endCharEnter", nullptr, "1165", false, false, {0x00, 0x02, 0x53, 0x58},
-     "Set end char success!!", kBlue},
-    {"endCharTab", [](IButtonPageTest& page) { page.Choose("1180", 1); }, "1165", false, false,
-     {0x00, 0x02, 0x53, 0x2B}, "Set end char success!!", kBlue},
-    {"endCharNull", [](IButtonPageTest& page) { page.Choose("1180", 3); }, "1165", true, false,
-     {0x00, 0x02, 0x53, 0x00}, "设置结束字符成功", kBlue},
+     "1166",
+     true,
+     false,
+     {0x00, 0x02, 0x54, 0x01},
+     "设置参数命令成功",
+     kBlue},
+    {"endCharEnter",
+     nullptr,
+     "1165",
+     false,
+     false,
+     {0x00, 0x02, 0x53, 0x58},
+     "Set end char success!!",
+     kBlue},
+    {"endCharTab",
+     [](IButtonPageTest& page) { page.Choose("1180", 1); },
+     "1165",
+     false,
+     false,
+     {0x00, 0x02, 0x53, 0x2B},
+     "Set end char success!!",
+     kBlue},
+    {"endCharNull",
+     [](IButtonPageTest& page) { page.Choose("1180", 3); },
+     "1165",
+     true,
+     false,
+     {0x00, 0x02, 0x53, 0x00},
+     "设置结束字符成功",
+     kBlue},
     {"endCharSelfDefined",
      [](IButtonPageTest& page) {
          page.Choose("1180", 2);
          page.Type("1163", "0d");
      },
-     "1165", false, false, {0x00, 0x02, 0x53, 0x0D}, "Set end char success!!", kBlue},
+     "1165",
+     false,
+     false,
+     {0x00, 0x02, 0x53, 0x0D},
+     "Set end char success!!",
+     kBlue},
     // A blank counts as one of the two characters and as the digit 0.
     {"filterWithBlanks",
      [](IButtonPageTest& page) {
          page.Type("1168", " 5");
          page.Type("1169", "5 ");
      },
-     "1170", false, false, {0x00, 0x03, 0x57, 0x05, 0x50}, "Set data fileter success!!", kBlue},
-    {"withdraw", [](IButtonPageTest& page) { page.Type("1164", "OUT"); }, "1167", false, false,
-     Cat({{0x00, 0x11, 0x58, 0x03, 0x4F, 0x55, 0x54}, Zeros(12)}), "Set withDraw success!!",
+     "1170",
+     false,
+     false,
+     {0x00, 0x03, 0x57, 0x05, 0x50},
+     "Set data fileter success!!",
      kBlue},
+    {"withdraw", [](IButtonPageTest& page) { page.Type("1164", "OUT"); }, "1167", false, false,
+     Cat({{0x00, 0x11, 0x58, 0x03, 0x4F, 0x55, 0x54}, Zeros(12)}), "Set withDraw success!!", kBlue},
     {"withdrawEmpty", nullptr, "1167", true, false, Cat({{0x00, 0x11, 0x58, 0x00}, Zeros(15)}),
      "设置withDraw成功", kBlue},
     {"affix", [](IButtonPageTest& page) { page.Type("1161", "#"); }, "1162", false, false,
      Cat({{0x00, 0x21, 0x52, 0x00}, Zeros(15), {0x01, 0x23}, Zeros(14)}),
      "Set prefix and subfixx success!!", kBlue},
-    {"applyAll", nullptr, "1171", false, false, kFactoryApplyAll, "Set all param success!!",
-     kBlue},
+    {"applyAll", nullptr, "1171", false, false, kFactoryApplyAll, "Set all param success!!", kBlue},
     {"applyAllChinese", nullptr, "1171", true, false, kFactoryApplyAll, "设置所有参数成功", kBlue},
-    {"restore", nullptr, "1172", false, false, {0x00, 0x01, 0x5F},
-     "reset default option success!!", kBlue},
+    {"restore",
+     nullptr,
+     "1172",
+     false,
+     false,
+     {0x00, 0x01, 0x5F},
+     "reset default option success!!",
+     kBlue},
     {"read", nullptr, "1173", false, false, {0x00, 0x01, 0x60}, "read option success!!", kBlue},
     {"deviceId", nullptr, "1174", false, false, {0x00, 0x01, 0x44}, "device Id: 0105", kBlue},
     {"deviceIdChinese", nullptr, "1174", true, false, {0x00, 0x01, 0x44}, "设备 Id: 0105", kBlue},
     // Refused by the reader: the failure text in red, and still no box.
-    {"modeRefused", nullptr, "1158", false, true, {0x00, 0x02, 0x51, 0x00},
-     "Set interface and data failed!!", kRed},
+    {"modeRefused",
+     nullptr,
+     "1158",
+     false,
+     true,
+     {0x00, 0x02, 0x51, 0x00},
+     "Set interface and data failed!!",
+     kRed},
     {"affixRefused", nullptr, "1162", true, true,
      Cat({{0x00, 0x21, 0x52, 0x00}, Zeros(15), {0x00}, Zeros(15)}), "设置前后缀失败", kRed},
     {"readRefused", nullptr, "1173", false, true, {0x00, 0x01, 0x60}, "read param failed!!", kRed},
     // The version text is the reader's bytes: Latin-1, and shown as it is, never as markup.
     {"detectLatin1Markup",
-     [](IButtonPageTest& page) { page.Reader().SetReaderInfoText("<b>V\xE9</b>"); }, "1157",
-     false, false, {0x00, 0x01, 0x50}, "Card Reader version: <b>Vé</b>", kBlue},
+     [](IButtonPageTest& page) { page.Reader().SetReaderInfoText("<b>V\xE9</b>"); },
+     "1157",
+     false,
+     false,
+     {0x00, 0x01, 0x50},
+     "Card Reader version: <b>Vé</b>",
+     kBlue},
 };
 
 TEST_F(IButtonPageTest, EachButtonSendsItsFrameAndReportsOnTheStatusLineOnly) {
@@ -294,7 +364,8 @@ TEST_F(IButtonPageTest, WithoutAReaderEveryButtonFailsOnTheStatusLine) {
     EXPECT_FALSE(window_->IsListenWorkerRunning());
 }
 
-// --- Entry checks ---------------------------------------------------------------------------------
+// --- Entry checks
+// ---------------------------------------------------------------------------------
 
 struct CheckCase {
     const char* name;
@@ -369,7 +440,8 @@ TEST_F(IButtonPageTest, HexEntriesAndTheSelfDefinedEndCharacter) {
     EXPECT_TRUE(reader_->ReceivedFrames().empty());
 }
 
-// --- Read-back ------------------------------------------------------------------------------------
+// --- Read-back
+// ------------------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, ReadBackOfASelfDefinedEndCharacterIsSentAgainByApplyAll) {
     sim::IButtonSettings settings = sim::IButtonSettings::Factory();
@@ -417,7 +489,8 @@ TEST_F(IButtonPageTest, EnterSetThroughSelDefineReadsBackAsEnter) {
     EXPECT_FALSE(PageControl("1163")->isHidden());
 }
 
-// --- Texts within 15 bytes ------------------------------------------------------------------------
+// --- Texts within 15 bytes
+// ------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, FifteenLettersGoOutWholeAndASixteenthCannotBeTyped) {
     OpenReader();
@@ -448,12 +521,12 @@ TEST_F(IButtonPageTest, ChineseTextIsCutAtFifteenBytesBetweenCharacters) {
     EXPECT_EQ(Edit("1161")->text(), U("AB读卡器X"));
 
     Click("1162");
-    EXPECT_EQ(LastFrame(), Cat({{0x00, 0x21, 0x52, 0x0F},
-                                {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99, 0xA8, 0xE5, 0xB7,
-                                 0xB2, 0xE8, 0xBF, 0x9E},
-                                {0x0C, 0x41, 0x42, 0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99,
-                                 0xA8, 0x58},
-                                Zeros(3)}));
+    EXPECT_EQ(LastFrame(),
+              Cat({{0x00, 0x21, 0x52, 0x0F},
+                   {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99, 0xA8, 0xE5, 0xB7, 0xB2, 0xE8,
+                    0xBF, 0x9E},
+                   {0x0C, 0x41, 0x42, 0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99, 0xA8, 0x58},
+                   Zeros(3)}));
 
     // Inserted in the middle of a full field, only the inserted text is cut.
     Type("1164", "ABCDEFGHIJKLM");
@@ -466,7 +539,6 @@ TEST_F(IButtonPageTest, ChineseTextIsCutAtFifteenBytesBetweenCharacters) {
 }
 
 // --- Read-back, then apply-all, leaves the reader's block as it was ------------------------------
-
 
 const Bytes kGbkReadCard = {0xB6, 0xC1, 0xBF, 0xA8};  // "读卡" in a Chinese code page
 const Bytes kChineseFifteen = {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0xE5, 0x99,
@@ -518,8 +590,7 @@ TEST_F(IButtonPageTest, ReadBackThenApplyAllLeavesTheReadersBlockByteIdentical) 
          })},
         // Fifteen marks are 45 bytes of UTF-8: the field refuses any keystroke, and a refused
         // keystroke is no change.
-        {"notUtf8WithARefusedKeystroke",
-         With([](sim::IButtonSettings& block) {
+        {"notUtf8WithARefusedKeystroke", With([](sim::IButtonSettings& block) {
              block.withdrawLength = 15;
              block.withdrawText = Field(Bytes(15, 0xFF));
          }),
@@ -561,11 +632,11 @@ TEST_F(IButtonPageTest, ATextThatIsNotUtf8ShowsReplacementMarksUntilTheUserEdits
     QTest::keyClicks(Edit("1160"), "x");
     Click("1171");
     EXPECT_EQ(reader_->IButton().prefixLength, 7);
-    EXPECT_EQ(reader_->IButton().prefixText,
-              Field({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, 0x78}));
+    EXPECT_EQ(reader_->IButton().prefixText, Field({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, 0x78}));
 }
 
-// --- The number display ---------------------------------------------------------------------------
+// --- The number display
+// ---------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, ShowsEachNumberAsHexAndAsCharactersInSwappingColours) {
     auto* hex = qobject_cast<CLabel*>(PageControl("1196"));
@@ -623,7 +694,8 @@ TEST_F(IButtonPageTest, TheLongestNumberWrapsWithinThePageAndNeverWidensTheWindo
     EXPECT_LE(hex->width(), Page()->width());
 }
 
-// --- Both languages -------------------------------------------------------------------------------
+// --- Both languages
+// -------------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, CaptionsAndListsFollowTheLanguageAndKeepTheirSelections) {
     Choose("1179", 0);
@@ -649,7 +721,8 @@ TEST_F(IButtonPageTest, CaptionsAndListsFollowTheLanguageAndKeepTheirSelections)
     EXPECT_FALSE(PageControl("1163")->isHidden());
 }
 
-// --- End to end -----------------------------------------------------------------------------------
+// --- End to end
+// -----------------------------------------------------------------------------------
 
 TEST_F(IButtonPageTest, ATouchInTheVirtualReaderWindowBringsThePageForwardWithTheNumber) {
     reader_->SetIButton(With([](sim::IButtonSettings& block) { block.modeByte = 0x01; }));
@@ -668,8 +741,7 @@ TEST_F(IButtonPageTest, ATouchInTheVirtualReaderWindowBringsThePageForwardWithTh
     EXPECT_EQ(Tabs()->currentIndex(), kTabIButton);
     EXPECT_FALSE(Page()->isHidden());
     EXPECT_EQ(Edit("1205")->text(), "5A00F6E5D4C3B201");
-    EXPECT_EQ(PageText("1196"),
-              "35 41 30 30 46 36 45 35 44 34 43 33 42 32 30 31 ");
+    EXPECT_EQ(PageText("1196"), "35 41 30 30 46 36 45 35 44 34 43 33 42 32 30 31 ");
     // The panel follows the application's focus until it is destroyed; closing it first hands
     // the focus back while it can still take note.
     panel.close();

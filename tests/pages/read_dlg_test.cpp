@@ -26,8 +26,8 @@ QString U(const char* text) {
 // A swipe frame ("A", status "Y") around a payload.
 Bytes SwipeFrame(const Bytes& payload) {
     const std::size_t length = payload.size() + 2;
-    Bytes frame = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                   0x41, 0x59};
+    Bytes frame = {static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0x41,
+                   0x59};
     frame.insert(frame.end(), payload.begin(), payload.end());
     return frame;
 }
@@ -84,8 +84,8 @@ class ReadDlgTest : public MainWindowTest {
         for (const Bytes& payload : payloads) {
             const int before = Page()->Statistics(0).reads;
             reader_->SendFrame(SwipeFrame(payload));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->Statistics(0).reads > before; },
-                                        kWaitMs));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return Page()->Statistics(0).reads > before; }, kWaitMs));
         }
     }
 
@@ -128,8 +128,7 @@ const SwipeCase kSwipeCases[] = {
      {"√", "×", "×", "×", "×"},
      kGreen},
     {"zero byte inside the data; E and L; decode flags 0x05",
-     {{0x05, 0x00, 0x00, 0x01, 0x59, 0x05, 0x31, 0x32, 0x00, 0x33, 0x34, 0x45, 0x00, 0x4C,
-       0x00}},
+     {{0x05, 0x00, 0x00, 0x01, 0x59, 0x05, 0x31, 0x32, 0x00, 0x33, 0x34, 0x45, 0x00, 0x4C, 0x00}},
      {"12", "E error", "L error"},
      {{{1, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 0, 0, 1}, {0, 0, 0, 0, 0, 1, 0, 1}}},
      {"5", "0", "0"},
@@ -138,8 +137,7 @@ const SwipeCase kSwipeCases[] = {
     {"an unknown letter keeps the box and counts only the read",
      {{0x1F, 0x00, 0x00, 0x01, 0x59, 0x02, 0x41, 0x42, 0x59, 0x02, 0x43, 0x44, 0x59, 0x02, 0x45,
        0x46},
-      {0x10, 0x00, 0x00, 0x02, 0x58, 0x03, 0x5A, 0x5A, 0x5A, 0x59, 0x02, 0x47, 0x48, 0x3F,
-       0x00}},
+      {0x10, 0x00, 0x00, 0x02, 0x58, 0x03, 0x5A, 0x5A, 0x5A, 0x59, 0x02, 0x47, 0x48, 0x3F, 0x00}},
      {"AB", "GH", "EF"},
      {{{1, 0, 0, 0, 0, 0, 0, 2}, {2, 0, 0, 0, 0, 0, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 2}}},
      {"3", "2", "0"},
@@ -187,8 +185,8 @@ TEST(FormatByteBitsTest, MostSignificantBitFirst) {
 
 // --- Clearing, fonts, language -------------------------------------------------------------------
 
-const Bytes kGoodSwipe = {0x1F, 0x00, 0x00, 0x01, 0x59, 0x03, 0x31, 0x32, 0x33,
-                          0x42, 0x00, 0x4E, 0x00};
+const Bytes kGoodSwipe = {0x1F, 0x00, 0x00, 0x01, 0x59, 0x03, 0x31,
+                          0x32, 0x33, 0x42, 0x00, 0x4E, 0x00};
 
 TEST_F(ReadDlgTest, StartsWithZerosRedBoxesAndNoMarks) {
     for (std::size_t track = 0; track < 3; ++track) {
@@ -231,9 +229,9 @@ TEST_F(ReadDlgTest, CountersAndReadCountsAreBold) {
     const auto weight = [this](const char* id) {
         return static_cast<CLabel*>(PageControl(id))->font().weight();
     };
-    EXPECT_EQ(weight("1096"), QFont::Bold);   // a counter value
-    EXPECT_EQ(weight("1147"), QFont::Bold);   // a length caption
-    EXPECT_EQ(weight("1162"), QFont::Bold);   // a decode mark
+    EXPECT_EQ(weight("1096"), QFont::Bold);    // a counter value
+    EXPECT_EQ(weight("1147"), QFont::Bold);    // a length caption
+    EXPECT_EQ(weight("1162"), QFont::Bold);    // a decode mark
     EXPECT_EQ(weight("1089"), QFont::Normal);  // a counter caption
     for (const char* id : {"1103", "1104", "1137", "1138"}) {
         EXPECT_EQ(weight(id), QFont::Bold) << id;

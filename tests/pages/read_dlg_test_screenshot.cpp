@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     window.TabControl()->setCurrentIndex(tarsel::kTabMsrSettings);
 
     auto* page = static_cast<tarsel::CReadDlg*>(window.SwipeTestPage());
-    auto* swipe = panel.findChild<QAbstractButton*>(QString::fromLatin1(tarsel::sim::SimPanel::kSwipe));
+    auto* swipe =
+        panel.findChild<QAbstractButton*>(QString::fromLatin1(tarsel::sim::SimPanel::kSwipe));
     if (swipe == nullptr) return 1;
     int swiped = 0;
     for (const PanelSwipe& card : kSwipes) {

@@ -12,7 +12,9 @@ namespace {
 using ::testing::ElementsAre;
 
 // Whether the host's event handle is signalled now.
-bool Readable(EventHandle handle) { return WaitForEventHandle(handle, std::chrono::milliseconds(0)); }
+bool Readable(EventHandle handle) {
+    return WaitForEventHandle(handle, std::chrono::milliseconds(0));
+}
 
 // Whether it becomes signalled soon (on Windows a thread of the host passes the signal on).
 bool BecomesReadable(EventHandle handle) {

@@ -30,8 +30,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 // The blocks a freshly started pair of settings pages sends with apply-all.
 const Bytes kMsrFactory = {0x00, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
                            0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64};
-const Bytes kIButtonFactory = Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00}, Zeros(15),
-                                      {0x00, 0x00}, Zeros(15), Zeros(15)});
+const Bytes kIButtonFactory = Concat(
+    {{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x00, 0x00}, Zeros(15), Zeros(15)});
 
 // The document of the two factory blocks, as a person reads it.
 constexpr const char* kFactoryDocument = R"({
@@ -117,57 +117,65 @@ struct IButtonCase {
 
 // Blocks the settings pages can produce.
 const std::vector<MsrCase> kMsrPageBlocks = {
-        MsrCase{"Factory", kMsrFactory},
-        // HID custom, binary data, command read; beep on good reads only at 255; speed 7.
-        MsrCase{"CommandModeBinary",
-                {0x19, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x05, 0x2B, 0x01, 0x07,
-                 0x09, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0xFF}},
-        // Character range: track 1 start "%" and track 3 end "?" in force, track 2 end "A" kept
-        // but not in force.
-        MsrCase{"CharacterRangeFilter",
-                {0x01, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
-                 0x1F, 0x02, 0xA5, 0x00, 0x00, 0x41, 0x00, 0xBF, 0x1A, 0x2B, 0x64}},
-        MsrCase{"PositionRangeFilter",
-                {0x01, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
-                 0x1F, 0x03, 0x05, 0x00, 0x00, 0x0C, 0x00, 0x25, 0x1A, 0x2B, 0x64}},
-        // Self-defined end character, empty and non-ASCII sentinels, card number only.
-        MsrCase{"SelfDefinedEndCharacter",
-                {0x00, 0x00, 0x3F, 0xA7, 0x3F, 0x2B, 0x3F, 0x07, 0x0D, 0x00, 0x00,
-                 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC8}}};
+    MsrCase{"Factory", kMsrFactory},
+    // HID custom, binary data, command read; beep on good reads only at 255; speed 7.
+    MsrCase{"CommandModeBinary",
+            {0x19, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x05, 0x2B, 0x01, 0x07,
+             0x09, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0xFF}},
+    // Character range: track 1 start "%" and track 3 end "?" in force, track 2 end "A" kept
+    // but not in force.
+    MsrCase{"CharacterRangeFilter",
+            {0x01, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
+             0x1F, 0x02, 0xA5, 0x00, 0x00, 0x41, 0x00, 0xBF, 0x1A, 0x2B, 0x64}},
+    MsrCase{"PositionRangeFilter",
+            {0x01, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
+             0x1F, 0x03, 0x05, 0x00, 0x00, 0x0C, 0x00, 0x25, 0x1A, 0x2B, 0x64}},
+    // Self-defined end character, empty and non-ASCII sentinels, card number only.
+    MsrCase{"SelfDefinedEndCharacter",
+            {0x00, 0x00, 0x3F, 0xA7, 0x3F, 0x2B, 0x3F, 0x07, 0x0D, 0x00, 0x00,
+             0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xC8}}};
 
 const std::vector<IButtonCase> kIButtonPageBlocks = {
-        IButtonCase{"Factory", kIButtonFactory, R"("withdraw": "")"},
-        IButtonCase{"HidCustomDecimal",
-                    Concat({{0x03, 0x00, 0x58, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x00, 0x00},
-                            Zeros(30)}),
-                    R"("interface": "hid-custom",
+    IButtonCase{"Factory", kIButtonFactory, R"("withdraw": "")"},
+    IButtonCase{
+        "HidCustomDecimal",
+        Concat({{0x03, 0x00, 0x58, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x00, 0x00}, Zeros(30)}),
+        R"("interface": "hid-custom",
     "numberFormat": "decimal")"},
-        IButtonCase{"Filter10To7F",
-                    Concat({{0x00, 0x07, 0x58, 0x00, 0x10, 0x7F, 0x00}, Zeros(15), {0x00, 0x00},
-                            Zeros(30)}),
-                    R"("filter": { "start": "10", "end": "7F" })"},
-        IButtonCase{"SelfDefinedEndCharacter",
-                    Concat({{0x00, 0x05, 0x0D, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x00, 0x00},
-                            Zeros(30)}),
-                    R"("endChar": "0D")"},
-        // Withdraw "OUT", prefix "#", suffix of the full 15 bytes.
-        IButtonCase{"AsciiTexts",
-                    Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x03, 0x4F, 0x55, 0x54}, Zeros(12),
-                            {0x01, 0x0F, 0x23}, Zeros(14),
-                            {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B,
-                             0x4C, 0x4D, 0x4E, 0x4F}}),
-                    R"("suffix": "ABCDEFGHIJKLMNO")"},
-        // Prefix "你好" and suffix "卡号" in UTF-8.
-        IButtonCase{"ChineseUtf8Texts",
-                    Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x06, 0x06},
-                            {0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD}, Zeros(9),
-                            {0xE5, 0x8D, 0xA1, 0xE5, 0x8F, 0xB7}, Zeros(9)}),
-                    "\"prefix\": \"\xE4\xBD\xA0\xE5\xA5\xBD\""},
-        // Withdraw "你好" in GBK, as the reader's maker's tool would have sent it: not UTF-8.
-        IButtonCase{"NonUtf8Text",
-                    Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x04, 0xC4, 0xE3, 0xBA, 0xC3},
-                            Zeros(11), {0x00, 0x00}, Zeros(30)}),
-                    R"("withdraw": { "hex": "C4E3BAC3" })"}};
+    IButtonCase{
+        "Filter10To7F",
+        Concat({{0x00, 0x07, 0x58, 0x00, 0x10, 0x7F, 0x00}, Zeros(15), {0x00, 0x00}, Zeros(30)}),
+        R"("filter": { "start": "10", "end": "7F" })"},
+    IButtonCase{
+        "SelfDefinedEndCharacter",
+        Concat({{0x00, 0x05, 0x0D, 0x00, 0x00, 0xFF, 0x00}, Zeros(15), {0x00, 0x00}, Zeros(30)}),
+        R"("endChar": "0D")"},
+    // Withdraw "OUT", prefix "#", suffix of the full 15 bytes.
+    IButtonCase{"AsciiTexts",
+                Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x03, 0x4F, 0x55, 0x54},
+                        Zeros(12),
+                        {0x01, 0x0F, 0x23},
+                        Zeros(14),
+                        {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C,
+                         0x4D, 0x4E, 0x4F}}),
+                R"("suffix": "ABCDEFGHIJKLMNO")"},
+    // Prefix "你好" and suffix "卡号" in UTF-8.
+    IButtonCase{"ChineseUtf8Texts",
+                Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00},
+                        Zeros(15),
+                        {0x06, 0x06},
+                        {0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD},
+                        Zeros(9),
+                        {0xE5, 0x8D, 0xA1, 0xE5, 0x8F, 0xB7},
+                        Zeros(9)}),
+                "\"prefix\": \"\xE4\xBD\xA0\xE5\xA5\xBD\""},
+    // Withdraw "你好" in GBK, as the reader's maker's tool would have sent it: not UTF-8.
+    IButtonCase{"NonUtf8Text",
+                Concat({{0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x04, 0xC4, 0xE3, 0xBA, 0xC3},
+                        Zeros(11),
+                        {0x00, 0x00},
+                        Zeros(30)}),
+                R"("withdraw": { "hex": "C4E3BAC3" })"}};
 
 TEST(ProfileRoundTrip, MsrBlocksComeBackByteForByte) {
     for (const MsrCase& c : kMsrPageBlocks) {
@@ -255,16 +263,23 @@ struct GoodEdit {
 TEST(ProfileParse, GoodEditsGiveTheirByte) {
     const std::vector<GoodEdit> cases = {
         GoodEdit{"EndCharLowerCaseHex", R"("endChar": "enter",
-    "beep")", R"("endChar": "0d",
-    "beep")", true, 8, 0x0D},
+    "beep")",
+                 R"("endChar": "0d",
+    "beep")",
+                 true, 8, 0x0D},
         GoodEdit{"EndCharEnterAsHex", R"("endChar": "enter",
-    "beep")", R"("endChar": "58",
-    "beep")", true, 8, 0x58},
-        GoodEdit{"EmptySentinelIsZero", R"("startSentinel": ";")", R"("startSentinel": "")", true, 3, 0x00},
-        GoodEdit{"SentinelInHex", R"("startSentinel": ";")", R"("startSentinel": { "hex": "a7" })", true, 3,
-                 0xA7},
-        GoodEdit{"CompactJson", R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
-                 R"({"jis2":false,"raw":true,"cadmv":true,"aamva":true,"iso":true})", true, 11, 0x0F},
+    "beep")",
+                 R"("endChar": "58",
+    "beep")",
+                 true, 8, 0x58},
+        GoodEdit{"EmptySentinelIsZero", R"("startSentinel": ";")", R"("startSentinel": "")", true,
+                 3, 0x00},
+        GoodEdit{"SentinelInHex", R"("startSentinel": ";")", R"("startSentinel": { "hex": "a7" })",
+                 true, 3, 0xA7},
+        GoodEdit{"CompactJson",
+                 R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
+                 R"({"jis2":false,"raw":true,"cadmv":true,"aamva":true,"iso":true})", true, 11,
+                 0x0F},
         GoodEdit{"DeviceIdLowerCase", R"("1A2B")", R"("1aff")", true, 20, 0xFF},
         GoodEdit{"TextInHex", R"("withdraw": "")", R"("withdraw": { "hex": "" })", false, 6, 0x00}};
     for (const GoodEdit& c : cases) {
@@ -293,36 +308,44 @@ TEST(ProfileParse, BadEditNamesTheFirstBadField) {
         BadEdit{"VersionAsText", R"("version": 1)", R"("version": "1")", "version", "\"1\""},
         BadEdit{"NoVersion", R"("version": 1,)", "", "version", "missing"},
         // The version is checked first, whatever else a newer document holds.
-        BadEdit{"NewerVersionWithNewField", R"("version": 1,)", R"("colour": "red", "version": 3,)", "version",
-                "3"},
-        BadEdit{"UnknownTopField", R"("version": 1,)", R"("version": 1, "comment": "x",)", "comment",
-                "unknown field"},
+        BadEdit{"NewerVersionWithNewField", R"("version": 1,)", R"("colour": "red", "version": 3,)",
+                "version", "3"},
+        BadEdit{"UnknownTopField", R"("version": 1,)", R"("version": 1, "comment": "x",)",
+                "comment", "unknown field"},
         BadEdit{"UnknownNestedField", R"("frequency": 100 })", R"("frequency": 100, "volume": 3 })",
                 "msr.beep.volume", "unknown field"},
         BadEdit{"MissingField", R"("speed": 0,)", "", "msr.speed", "missing"},
         BadEdit{"MissingGroup", R"("tracks")", R"("trackz")", "msr.trackz", "unknown field"},
-        BadEdit{"RepeatedField", R"("speed": 0,)", R"("speed": 0, "speed": 5,)", "msr.speed", "twice"},
+        BadEdit{"RepeatedField", R"("speed": 0,)", R"("speed": 0, "speed": 5,)", "msr.speed",
+                "twice"},
         BadEdit{"SpeedTooLarge", R"("speed": 0)", R"("speed": 256)", "msr.speed", "0 to 255"},
         BadEdit{"SpeedNegative", R"("speed": 0)", R"("speed": -1)", "msr.speed", "out of range"},
         BadEdit{"SpeedFraction", R"("speed": 0)", R"("speed": 1.5)", "msr.speed", "whole number"},
         BadEdit{"SpeedAsText", R"("speed": 0)", R"("speed": "0")", "msr.speed", "whole number"},
-        BadEdit{"FrequencyBelow100", R"("frequency": 100)", R"("frequency": 99)", "msr.beep.frequency",
-                "100 to 255"},
+        BadEdit{"FrequencyBelow100", R"("frequency": 100)", R"("frequency": 99)",
+                "msr.beep.frequency", "100 to 255"},
         BadEdit{"UnknownInterface", R"("interface": "keyboard",
-    "dataFormat")", R"("interface": "usb",
-    "dataFormat")", "msr.interface", "\"hid-custom\""},
-        BadEdit{"SwitchAsText", R"("crc": true)", R"("crc": "yes")", "ibutton.crc", "true or false"},
+    "dataFormat")",
+                R"("interface": "usb",
+    "dataFormat")",
+                "msr.interface", "\"hid-custom\""},
+        BadEdit{"SwitchAsText", R"("crc": true)", R"("crc": "yes")", "ibutton.crc",
+                "true or false"},
         BadEdit{"TwoCharacterSentinel", R"("startSentinel": "%")", R"("startSentinel": "%%")",
                 "msr.tracks.track1.startSentinel", "2 bytes long, at most 1"},
         BadEdit{"MultiByteSentinel", R"("endSentinel": "?" },
-      "track3")", "\"endSentinel\": \"\xC3\xA9\" },\n      \"track3\"",
+      "track3")",
+                "\"endSentinel\": \"\xC3\xA9\" },\n      \"track3\"",
                 "msr.tracks.track2.endSentinel", "at most 1"},
         BadEdit{"SentinelBadHex", R"("startSentinel": "+")", R"("startSentinel": { "hex": "GG" })",
                 "msr.tracks.track3.startSentinel.hex", "hexadecimal"},
         BadEdit{"EndCharOneDigit", R"("endChar": "enter",
-    "beep")", R"("endChar": "D",
-    "beep")", "msr.endChar", "\"D\""},
-        BadEdit{"NoDecodeMode", R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
+    "beep")",
+                R"("endChar": "D",
+    "beep")",
+                "msr.endChar", "\"D\""},
+        BadEdit{"NoDecodeMode",
+                R"({ "iso": true, "aamva": true, "cadmv": true, "raw": true, "jis2": true })",
                 R"({ "iso": false, "aamva": false, "cadmv": false, "raw": false, "jis2": false })",
                 "msr.decode", "at least one"},
         BadEdit{"BoundariesWithoutRange", R"({ "way": "none" })",
@@ -334,26 +357,31 @@ TEST(ProfileParse, BadEditNamesTheFirstBadField) {
                 R"({ "way": "position-range", "track1": { "start": 1, "end": 2 },
                      "track2": { "start": 0, "end": 300 }, "track3": { "start": 0, "end": 0 } })",
                 "msr.filter.track2.end", "out of range"},
-        BadEdit{"BoundaryCharNotAscii", R"({ "way": "none" })",
-                R"({ "way": "char-range", "track1": { "start": { "on": true, "char": { "hex": "A5" } },
+        BadEdit{
+            "BoundaryCharNotAscii", R"({ "way": "none" })",
+            R"({ "way": "char-range", "track1": { "start": { "on": true, "char": { "hex": "A5" } },
                      "end": { "on": false, "char": "" } } })",
-                "msr.filter.track1.start.char", "ASCII"},
-        BadEdit{"DeviceIdThreeDigits", R"("1A2B")", R"("1A2")", "msr.deviceId", "4 hexadecimal digits"},
+            "msr.filter.track1.start.char", "ASCII"},
+        BadEdit{"DeviceIdThreeDigits", R"("1A2B")", R"("1A2")", "msr.deviceId",
+                "4 hexadecimal digits"},
         BadEdit{"DeviceIdNumber", R"("1A2B")", "6699", "msr.deviceId", "4 hexadecimal digits"},
         BadEdit{"IButtonFilterReversed", R"({ "start": "00", "end": "FF" })",
-                R"({ "start": "7F", "end": "10" })", "ibutton.filter.end", "greater than the start (7F)"},
+                R"({ "start": "7F", "end": "10" })", "ibutton.filter.end",
+                "greater than the start (7F)"},
         BadEdit{"IButtonFilterEqual", R"({ "start": "00", "end": "FF" })",
                 R"({ "start": "FF", "end": "FF" })", "ibutton.filter.end", "greater"},
-        BadEdit{"TextTooLong", R"("prefix": "")", R"("prefix": "0123456789ABCDEF")", "ibutton.prefix",
-                "16 bytes long, at most 15"},
+        BadEdit{"TextTooLong", R"("prefix": "")", R"("prefix": "0123456789ABCDEF")",
+                "ibutton.prefix", "16 bytes long, at most 15"},
         // Six Chinese characters are 18 bytes.
         BadEdit{"ChineseTextTooLong", R"("suffix": "")",
-                "\"suffix\": \"\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD\"",
+                "\"suffix\": "
+                "\"\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD\"",
                 "ibutton.suffix", "18 bytes"},
-        BadEdit{"TextOddHex", R"("withdraw": "")", R"("withdraw": { "hex": "C4E" })", "ibutton.withdraw.hex",
-                "pairs"},
-        BadEdit{"TextHexExtraField", R"("withdraw": "")", R"("withdraw": { "hex": "C4", "utf8": false })",
-                "ibutton.withdraw.utf8", "unknown field"},
+        BadEdit{"TextOddHex", R"("withdraw": "")", R"("withdraw": { "hex": "C4E" })",
+                "ibutton.withdraw.hex", "pairs"},
+        BadEdit{"TextHexExtraField", R"("withdraw": "")",
+                R"("withdraw": { "hex": "C4", "utf8": false })", "ibutton.withdraw.utf8",
+                "unknown field"},
         BadEdit{"NotJson", R"("speed": 0,)", R"("speed": 0,,)", "", "line 14"},
         BadEdit{"NotUtf8", R"("prefix": "")", "\"prefix\": \"\xC4\xE3\"", "", "UTF-8"},
         BadEdit{"NotAnObject", R"({ "way": "none" })", R"("none")", "msr.filter", "object"}};
@@ -383,11 +411,12 @@ TEST(ProfileCompare, NamesEachDifferingFieldOnce) {
     msr[0] = 0x11;   // interface and read mode
     msr[21] = 0x78;  // frequency
     Bytes ibutton = kIButtonFactory;
-    ibutton[3] = 0x01;                  // reserved: not compared
-    ibutton[6] = 0x02;                  // withdraw length
-    ibutton[7] = 0x41;                  // and two of its bytes
+    ibutton[3] = 0x01;  // reserved: not compared
+    ibutton[6] = 0x02;  // withdraw length
+    ibutton[7] = 0x41;  // and two of its bytes
     ibutton[8] = 0x42;
-    const std::vector<BlockDifference> differences = CompareBlocks(expected, ProfileOf(msr, ibutton));
+    const std::vector<BlockDifference> differences =
+        CompareBlocks(expected, ProfileOf(msr, ibutton));
     ASSERT_EQ(differences.size(), 4U);
     EXPECT_EQ(differences[0].field, "msr.interface");
     EXPECT_EQ(differences[1].field, "msr.readMode");
@@ -411,16 +440,20 @@ TEST(ProfileCompare, NamesEachDifferingFieldOnce) {
     // Bits no field carries are told as bytes, in the document's form for bytes without a name.
     msr = kMsrFactory;
     msr[0] = 0x20;
-    const std::vector<BlockDifference> reserved = CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
+    const std::vector<BlockDifference> reserved =
+        CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
     ASSERT_EQ(reserved.size(), 1U);
     EXPECT_EQ(reserved[0].field, "msr.interface");
     EXPECT_EQ(reserved[0].expectedValue, R"({"hex":"00"})");
     EXPECT_EQ(reserved[0].actualValue, R"({"hex":"20"})");
     msr[0] = 0xF4;
-    const std::vector<BlockDifference> named = CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
+    const std::vector<BlockDifference> named =
+        CompareBlocks(expected, ProfileOf(msr, kIButtonFactory));
     for (const BlockDifference& d : named) {
-        EXPECT_EQ(d.actualValue.rfind("0x", 0), std::string::npos) << d.field << ": " << d.actualValue;
-        EXPECT_EQ(d.expectedValue.rfind("0x", 0), std::string::npos) << d.field << ": " << d.expectedValue;
+        EXPECT_EQ(d.actualValue.rfind("0x", 0), std::string::npos)
+            << d.field << ": " << d.actualValue;
+        EXPECT_EQ(d.expectedValue.rfind("0x", 0), std::string::npos)
+            << d.field << ": " << d.expectedValue;
     }
 
     EXPECT_TRUE(CompareBlocks(expected, expected).empty());
@@ -435,7 +468,8 @@ TEST(ProfileFile, WrittenFileLoadsBack) {
     ProfileError error;
     ASSERT_TRUE(WriteProfileFile(path, profile, &error)) << error.Text();
     std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     EXPECT_EQ(text, kFactoryDocument);
     const ProfileLoad load = ReadProfileFile(path);
     ASSERT_TRUE(load.profile) << load.error.Text();
@@ -472,7 +506,8 @@ TEST(ProfileFile, FileErrorsSayWhat) {
     EXPECT_THAT(load.error.message, HasSubstr("longer than any profile"));
 }
 
-// --- UTF-8 decides how a text is written -----------------------------------------------------------
+// --- UTF-8 decides how a text is written
+// -----------------------------------------------------------
 
 TEST(JsonText, OnlyWellFormedUtf8IsWrittenAsAString) {
     struct Case {
@@ -482,14 +517,14 @@ TEST(JsonText, OnlyWellFormedUtf8IsWrittenAsAString) {
     const std::vector<Case> cases = {
         {{}, true},
         {{0x41, 0x00, 0x7F}, true},
-        {{0xE4, 0xBD, 0xA0}, true},              // 你
-        {{0xF0, 0x9F, 0x98, 0x80}, true},        // a four-byte character
-        {{0xE4, 0xBD}, false},                   // cut short
-        {{0xC0, 0x80}, false},                   // overlong zero
-        {{0xE0, 0x80, 0x80}, false},             // overlong
-        {{0xED, 0xA0, 0x80}, false},             // a surrogate
-        {{0xF4, 0x90, 0x80, 0x80}, false},       // above U+10FFFF
-        {{0xC4, 0xE3, 0xBA, 0xC3}, false},       // GBK
+        {{0xE4, 0xBD, 0xA0}, true},         // 你
+        {{0xF0, 0x9F, 0x98, 0x80}, true},   // a four-byte character
+        {{0xE4, 0xBD}, false},              // cut short
+        {{0xC0, 0x80}, false},              // overlong zero
+        {{0xE0, 0x80, 0x80}, false},        // overlong
+        {{0xED, 0xA0, 0x80}, false},        // a surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, false},  // above U+10FFFF
+        {{0xC4, 0xE3, 0xBA, 0xC3}, false},  // GBK
         {{0x80}, false},
     };
     for (const Case& c : cases) {

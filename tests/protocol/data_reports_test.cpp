@@ -309,16 +309,17 @@ TEST(DataReportWaits, CancellingTheIdleWaitEndsItPromptly) {
 // One wait for either kind: the frame code alone decides, whatever the status byte says.
 TEST(DataReportDispatch, FrameCodeDecidesTheKind) {
     FrameFeed feed(9);
-    feed.Arrive({0x00, 0x05, 0x61, 0x59, 0x01, 0x23, 0x45});        // iButton, accepted
+    feed.Arrive({0x00, 0x05, 0x61, 0x59, 0x01, 0x23, 0x45});                    // iButton, accepted
     feed.Arrive({0x00, 0x08, 0x41, 0x4E, 0x01, 0x00, 0x00, 0x00, 0x42, 0x00});  // swipe, status N
-    feed.Arrive({0x00, 0x03, 0x61, 0x4E, 0x31});                    // removal, status N
-    feed.Arrive({0x00, 0x03, 0x30, 0x59, 0x41});                    // neither kind
+    feed.Arrive({0x00, 0x03, 0x61, 0x4E, 0x31});                                // removal, status N
+    feed.Arrive({0x00, 0x03, 0x30, 0x59, 0x41});                                // neither kind
 
     DataReport report;
     ASSERT_EQ(ReadDataReport(feed.handle, &report), RESULT_OK);
     ASSERT_TRUE(std::holds_alternative<IButtonReport>(report));
     EXPECT_EQ(std::get<IButtonReport>(report).count, 3);
-    EXPECT_THAT(std::span(std::get<IButtonReport>(report).data).first(3), ElementsAre(0x01, 0x23, 0x45));
+    EXPECT_THAT(std::span(std::get<IButtonReport>(report).data).first(3),
+                ElementsAre(0x01, 0x23, 0x45));
 
     ASSERT_EQ(ReadDataReport(feed.handle, &report), RESULT_OK);
     ASSERT_TRUE(std::holds_alternative<SwipeReport>(report));
@@ -343,12 +344,16 @@ TEST(DataReportDispatch, OneWaitSaysWhatItFound) {
         DataReadOutcome expected;
     };
     const std::vector<Case> cases = {
-        {"a swipe", {{0x00, 0x08, 0x41, 0x59, 0x01, 0x00, 0x00, 0x00, 0x42, 0x00}}, false,
+        {"a swipe",
+         {{0x00, 0x08, 0x41, 0x59, 0x01, 0x00, 0x00, 0x00, 0x42, 0x00}},
+         false,
          DataReadOutcome::Item},
         {"a touch", {{0x00, 0x03, 0x61, 0x59, 0x31}}, false, DataReadOutcome::Item},
         {"a late reply", {{0x00, 0x03, 0x30, 0x59, 0x41}}, false, DataReadOutcome::Dropped},
         {"a frame shorter than a header", {{0x00, 0x01, 0x41}}, false, DataReadOutcome::Dropped},
-        {"a frame longer than the buffer", {{0x08, 0x00, 0x41, 0x59}}, false,
+        {"a frame longer than the buffer",
+         {{0x08, 0x00, 0x41, 0x59}},
+         false,
          DataReadOutcome::Dropped},
         {"the reader is gone", {}, true, DataReadOutcome::ReaderGone},
     };
@@ -398,7 +403,8 @@ TEST(DataReportDispatch, WholeFramesAreTakenApartByFrameCode) {
             EXPECT_EQ(std::get<SwipeReport>(report).tracks[0].status, 'B');
         } else {
             EXPECT_EQ(std::get<IButtonReport>(report).count, 2);
-            EXPECT_THAT(std::span(std::get<IButtonReport>(report).data).first(2), ElementsAre(0x12, 0x34));
+            EXPECT_THAT(std::span(std::get<IButtonReport>(report).data).first(2),
+                        ElementsAre(0x12, 0x34));
         }
     }
     EXPECT_EQ(DataReportFromFrame(Bytes{0x00, 0x02, 0x41, 0x59}, nullptr), RESULT_INVALID);

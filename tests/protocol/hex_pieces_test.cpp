@@ -59,8 +59,7 @@ TEST(SplitHexInputTest, APieceWithACharacterThatIsNoHexDigitIsRefusedNotSent) {
     const std::vector<Case> cases = {
         {"G1 02", 0, 2},  // would go out as 01 02
         {"Z", 0, 1},      // would go out as 00
-        {"0A 1g", 3, 2},
-        {"01 -2 03", 3, 2},
+        {"0A 1g", 3, 2},     {"01 -2 03", 3, 2},
         {"0A 0B\x01", 3, 3},  // a control character is no blank
     };
     for (const Case& c : cases) {

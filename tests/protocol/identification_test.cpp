@@ -19,12 +19,12 @@ namespace tarsel {
 namespace {
 
 using test::Bytes;
-using ::testing::ElementsAre;
 using ::testing::Each;
+using ::testing::ElementsAre;
 
 // The identification commands against the virtual reader, over both report sizes.
 class IdentificationTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override {
         LogOverrideExecutableDirectory(logDir.Path());
         host = std::make_shared<sim::SimHidHost>();
@@ -82,7 +82,8 @@ TEST_P(IdentificationTest, TakesEveryTextTheCallersBufferHoldsAndRefusesLongerOn
     const Case cases[] = {
         {"a 27-character version", CMD_GET_VERSION, 27, 200, RESULT_OK},
         {"a 60-character reader information", CMD_GET_READER_INFO, 60, 200, RESULT_OK},
-        {"199 characters and the terminating zero fill 200 bytes", CMD_GET_VERSION, 199, 200, RESULT_OK},
+        {"199 characters and the terminating zero fill 200 bytes", CMD_GET_VERSION, 199, 200,
+         RESULT_OK},
         {"200 characters leave no room for the zero", CMD_GET_READER_INFO, 200, 200, RESULT_FAILED},
         {"a smaller buffer still refuses a longer text", CMD_GET_VERSION, 27, 20, RESULT_FAILED},
     };
@@ -119,10 +120,26 @@ TEST_P(IdentificationTest, ReplyEdgeCases) {
         std::uint8_t high, low;
     };
     const Case cases[] = {
-        {"accepted with an empty payload gives 00 00", {0x00, 0x02, 0x44, 0x59}, RESULT_OK, 0x00, 0x00},
-        {"a status other than Y is refused", {0x00, 0x04, 0x44, 0x4E, 0x12, 0x34}, RESULT_FAILED, 0xEE, 0xEE},
-        {"another reply code is accepted when the status is Y", {0x00, 0x04, 0x7A, 0x59, 0x12, 0x34}, RESULT_OK, 0x12, 0x34},
-        {"a reply shorter than four bytes is refused", {0x00, 0x01, 0x44}, RESULT_FAILED, 0xEE, 0xEE},
+        {"accepted with an empty payload gives 00 00",
+         {0x00, 0x02, 0x44, 0x59},
+         RESULT_OK,
+         0x00,
+         0x00},
+        {"a status other than Y is refused",
+         {0x00, 0x04, 0x44, 0x4E, 0x12, 0x34},
+         RESULT_FAILED,
+         0xEE,
+         0xEE},
+        {"another reply code is accepted when the status is Y",
+         {0x00, 0x04, 0x7A, 0x59, 0x12, 0x34},
+         RESULT_OK,
+         0x12,
+         0x34},
+        {"a reply shorter than four bytes is refused",
+         {0x00, 0x01, 0x44},
+         RESULT_FAILED,
+         0xEE,
+         0xEE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +169,9 @@ TEST_P(IdentificationTest, LateAnswerWithinTheTimeoutIsTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportSizes, IdentificationTest, ::testing::Values(9, 65),
-                         [](const auto& param) { return std::to_string(param.param) + "ByteReports"; });
+                         [](const auto& param) {
+                             return std::to_string(param.param) + "ByteReports";
+                         });
 
 TEST(IdentificationSilentReader, VersionFailsAfterFiveSecondsAndLeavesTheTextUntouched) {
     test::TempDir logDir;

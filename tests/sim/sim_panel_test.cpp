@@ -29,7 +29,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 class SimPanelTest : public ::testing::Test {
-public:  // for the table rows' lambdas too
+  public:  // for the table rows' lambdas too
     void SetUp() override {
         reader = host->AddInterface("sim:0", 0x5131, 0x2007);
         UseHidHost(host);
@@ -85,7 +85,8 @@ TEST_F(SimPanelTest, KeyboardModeSwipeIsTypedIntoTheFocusedFieldOfAnotherWindow)
     field.activateWindow();
     field.setFocus();
     QApplication::processEvents();
-    for (int t = 0; t < 3; ++t) Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1) + "23");
+    for (int t = 0; t < 3; ++t)
+        Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1) + "23");
     QTest::mouseClick(Control<QPushButton>(SimPanel::kSwipe), Qt::LeftButton);
     // Factory settings: keyboard mode, sentinels % ? ; ? + ?, Enter after the packet.
     EXPECT_EQ(field.text().toStdString(), "%123?;223?+323?");
@@ -97,7 +98,8 @@ TEST_F(SimPanelTest, KeyboardModeTypesIntoAMultiLineField) {
     field.activateWindow();
     field.setFocus();
     QApplication::processEvents();
-    for (int t = 0; t < 3; ++t) Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1));
+    for (int t = 0; t < 3; ++t)
+        Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1));
     QTest::mouseClick(Control<QPushButton>(SimPanel::kSwipe), Qt::LeftButton);
     EXPECT_EQ(field.toPlainText().toStdString(), "%1?;2?+3?\n");
     EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(),
@@ -225,7 +227,9 @@ TEST_F(SimPanelTest, ATrackLongerThanItsFieldShowsItsStartAndWholeAsTooltip) {
 }
 
 TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacterByName) {
-    const auto settings = [&] { return Control<QPlainTextEdit>(SimPanel::kSettings)->toPlainText().toStdString(); };
+    const auto settings = [&] {
+        return Control<QPlainTextEdit>(SimPanel::kSettings)->toPlainText().toStdString();
+    };
     // Factory settings: Enter after a swipe and after an iButton number.
     EXPECT_THAT(settings(), HasSubstr("MSR block: 00 25 3F 3B 3F 2B 3F 07 58"));
     EXPECT_THAT(settings(), HasSubstr("interface HID keyboard, ASCII data, automatic read"));
@@ -239,9 +243,8 @@ TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacter
     EXPECT_THAT(settings(), Not(HasSubstr("interface")));
 
     MsrSettings msr = reader->Msr();
-    for (const auto& [endChar, name] : {std::pair<std::uint8_t, const char*>{0x2B, "Tab"},
-                                        {0x00, "null"},
-                                        {0x41, "0x41"}}) {
+    for (const auto& [endChar, name] :
+         {std::pair<std::uint8_t, const char*>{0x2B, "Tab"}, {0x00, "null"}, {0x41, "0x41"}}) {
         msr.endChar = endChar;
         reader->SetMsr(msr);
         panel->RefreshSettings();
@@ -266,9 +269,10 @@ TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSettin
               "\"Interface\" on the \"iButton param Setting\" tab and press \"Applicate Interface "
               "and Data\".");
     panel->ApplyLanguage(UiLanguage::Chinese);
-    EXPECT_EQ(Outcome(),
-              "iButton 为键盘模式：已输入 17 个字符。iButton 有自己的接口设置：要把 iButton 号码发送给"
-              "应用程序，请在“iButton参数设置”页的“接口”中选择“hidCustom”，然后按“设置接口和数据模式”。");
+    EXPECT_EQ(
+        Outcome(),
+        "iButton 为键盘模式：已输入 17 个字符。iButton 有自己的接口设置：要把 iButton 号码发送给"
+        "应用程序，请在“iButton参数设置”页的“接口”中选择“hidCustom”，然后按“设置接口和数据模式”。");
 
     // With the focus on a button nothing is typed; the message says both ways out.
     QPushButton button;
@@ -305,8 +309,8 @@ TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
         {"keyboard, then HID custom", 0x00, 0x00, SimPanel::kSwipe, "nothing typed",
          [](SimPanelTest& t) { t.SetMsrInterface(0x01); },
          "The reader now sends swipes to the application (HID custom)."},
-        {"HID custom, then keyboard", 0x01, 0x00, SimPanel::kSwipe, "Swipe sent to the application.",
-         [](SimPanelTest& t) { t.SetMsrInterface(0x00); },
+        {"HID custom, then keyboard", 0x01, 0x00, SimPanel::kSwipe,
+         "Swipe sent to the application.", [](SimPanelTest& t) { t.SetMsrInterface(0x00); },
          "The reader now works as a keyboard: a swipe is typed into the text field that has the "
          "focus."},
         {"HID custom, then command read", 0x01, 0x00, SimPanel::kSwipe,
@@ -358,8 +362,9 @@ TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
         SetMsrInterface(c.msrInterface);
         SetIButtonMode(c.ibuttonMode);
         Control<QLineEdit>(SimPanel::kRomId)
-            ->setText(std::string(c.before).find("8 bytes") != std::string::npos ? "01 02"
-                                                                               : "01 B2 C3 D4 E5 F6 00 5A");
+            ->setText(std::string(c.before).find("8 bytes") != std::string::npos
+                          ? "01 02"
+                          : "01 B2 C3 D4 E5 F6 00 5A");
         panel->RefreshSettings();
         Click(c.action);
         EXPECT_THAT(Outcome(), HasSubstr(c.before));

@@ -24,8 +24,12 @@ std::string Describe(const QWidget& window) {
     const QRect frame = window.frameGeometry();
     const QSize least = window.minimumSizeHint();
     return QStringLiteral("frame %1,%2 %3x%4, least %5x%6")
-        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-        .arg(least.width()).arg(least.height())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(least.width())
+        .arg(least.height())
         .toStdString();
 }
 
@@ -83,7 +87,8 @@ TEST_F(VirtualReaderWindowTest, AppearsWithoutTakingTheFocusSoThatEnterConnects)
                                        : "one that leaves them alone");
         window_->DisconnectReader();
         window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
             << ActiveWindowName();
         FocusingWindowManager windowManager;
         if (focusesNewWindows) qApp->installEventFilter(&windowManager);
@@ -93,7 +98,8 @@ TEST_F(VirtualReaderWindowTest, AppearsWithoutTakingTheFocusSoThatEnterConnects)
         QTest::qWait(200);  // for a placement and activations still queued
         qApp->removeEventFilter(&windowManager);
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
             << ActiveWindowName();
         EXPECT_TRUE(panel->isVisible());
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
@@ -137,23 +143,27 @@ TEST_F(VirtualReaderWindowTest, ClosedItIsOnlyHiddenAndTheMainWindowBringsItBack
         EXPECT_TRUE(window_->IsListenWorkerRunning());
 
         window_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == window_.get(); }, kWaitMs))
             << ActiveWindowName();
         if (std::string(how) == "click") {
             QTest::mouseClick(show, Qt::LeftButton);
         } else {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->isVisible() && !panel_->isMinimized(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->isVisible() && !panel_->isMinimized(); },
+                                    kWaitMs));
         EXPECT_EQ(panel_->frameGeometry().topLeft(), placed.topLeft()) << "where it was";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel_.get(); }, kWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == panel_.get(); }, kWaitMs))
             << ActiveWindowName();
 
         window_->SetStatusText(QString());
         Tabs()->setCurrentIndex(kTabMsrSettings);
         QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return Text("1050") == QStringLiteral("read magcard successfully!!!"); }, kWaitMs));
+            [&] { return Text("1050") == QStringLiteral("read magcard successfully!!!"); },
+            kWaitMs));
         EXPECT_EQ(Tabs()->currentIndex(), static_cast<int>(kTabSwipeTest));
     }
 }

@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 // read waits out its time-out; after Vanish() every call fails at once, as an
 // unplugged device does.
 class ScriptedPort final : public HidPort {
-public:
+  public:
     explicit ScriptedPort(HidCaps caps) : caps_(caps) {}
 
     // A report that is already waiting to be read.
@@ -82,7 +82,7 @@ public:
 
     void Close() override {}
 
-private:
+  private:
     HidCaps caps_;
     bool gone_ = false;  // guarded by mutex_
     std::atomic<bool> capsReadable_{true};
@@ -99,26 +99,26 @@ std::string ReadFile(const std::string& path);
 
 // A fresh directory below the system's temporary directory, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets (or, with nullopt, removes) an environment variable for the object's lifetime.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(std::string name, std::optional<std::string> value);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> previous_;
 };

@@ -21,7 +21,8 @@ TempDir::TempDir() {
     std::mt19937_64 random(seed());
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = base / ("tarsel-test-" + std::to_string(random() % 1000000000000ULL));
+        const auto candidate =
+            base / ("tarsel-test-" + std::to_string(random() % 1000000000000ULL));
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
             path_ = candidate.string();
@@ -58,6 +59,8 @@ ScopedEnvironment::ScopedEnvironment(std::string name, std::optional<std::string
     SetVariable(name_, value);
 }
 
-ScopedEnvironment::~ScopedEnvironment() { SetVariable(name_, previous_); }
+ScopedEnvironment::~ScopedEnvironment() {
+    SetVariable(name_, previous_);
+}
 
 }  // namespace tarsel::test

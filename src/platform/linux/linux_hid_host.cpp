@@ -214,7 +214,8 @@ std::optional<HidAttributes> LinuxHidHost::PeekAttributes(const std::string& pat
     const char* node = udev_device_get_devnode(device);
     if (node != nullptr && path == node) {
         if (const auto ids = IdsOfDevice(device)) {
-            attributes = HidAttributes{ids->vendorId, ids->productId, VersionOfDeviceLocked(device)};
+            attributes =
+                HidAttributes{ids->vendorId, ids->productId, VersionOfDeviceLocked(device)};
         }
     }
     udev_device_unref(device);
@@ -263,8 +264,10 @@ HidInterfaceInfo LinuxHidHost::DescribeInterface(const std::string& path) {
             info.interfaceNumber =
                 HexNumber(udev_device_get_sysattr_value(interface, "bInterfaceNumber"));
         }
-        udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
-        const char* product = usb != nullptr ? udev_device_get_sysattr_value(usb, "product") : nullptr;
+        udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+        const char* product =
+            usb != nullptr ? udev_device_get_sysattr_value(usb, "product") : nullptr;
         udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
         // A device not on USB (Bluetooth, uhid) has only its HID name.
         if (product == nullptr && hid != nullptr) {

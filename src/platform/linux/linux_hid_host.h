@@ -30,7 +30,7 @@ namespace tarsel {
 // again. A removal is named from the uevent alone, since the device has left sysfs by then; it is
 // reported when the device's last node has gone.
 class LinuxHidHost final : public HidHost {
-public:
+  public:
     static constexpr std::chrono::milliseconds kArrivalGrace{1000};
     static constexpr std::chrono::milliseconds kArrivalRetry{20};
 
@@ -60,7 +60,7 @@ public:
     // report descriptor in sysfs declares a keyboard, keypad or mouse.
     HidInterfaceInfo DescribeInterface(const std::string& path) override;
 
-private:
+  private:
     struct PendingEvent {
         DeviceEventKind kind;
         std::string name;

@@ -26,7 +26,7 @@ void Signal(int eventFd) {
 
 // Owns one descriptor for the length of a scope.
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() {
         if (fd_ >= 0) ::close(fd_);
@@ -35,7 +35,7 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -63,7 +63,7 @@ bool DeviceGone(short revents) {
 
 // Keeps the descriptors alive for the length of one call; false when the port is closed.
 class LinuxHidPort::Call {
-public:
+  public:
     explicit Call(LinuxHidPort& port) : port_(port), entered_(port.Enter()) {}
     ~Call() {
         if (entered_) port_.Leave();
@@ -72,7 +72,7 @@ public:
     Call& operator=(const Call&) = delete;
     explicit operator bool() const { return entered_; }
 
-private:
+  private:
     LinuxHidPort& port_;
     bool entered_;
 };

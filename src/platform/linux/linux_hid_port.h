@@ -18,7 +18,7 @@ namespace tarsel {
 // releases the descriptors only once no call is in flight any more, so a late call from another
 // thread fails instead of touching a closed or reused descriptor.
 class LinuxHidPort final : public HidPort {
-public:
+  public:
     // Takes ownership of fd, an open hidraw node (non-blocking). version is the device's release
     // number as found in sysfs (0 when unknown). Null, with fd closed, when the wake-up
     // descriptors cannot be made.
@@ -40,7 +40,7 @@ public:
     // descriptor cannot be read.
     bool ServesKeyboardOrMouse();
 
-private:
+  private:
     class Call;
 
     LinuxHidPort(int fd, int closeFd, std::uint16_t version);

@@ -38,7 +38,9 @@ void EventFlag::Clear() {
     [[maybe_unused]] const auto ignored = ::read(handle_, &count, sizeof count);
 }
 
-EventHandle EventFlag::Handle() const { return handle_; }
+EventHandle EventFlag::Handle() const {
+    return handle_;
+}
 
 // An epoll descriptor is readable while any descriptor in its interest list is: level-triggered,
 // so nothing needs re-arming.
@@ -46,7 +48,8 @@ struct EventMerge::State {
     int epollFd = -1;
 };
 
-EventMerge::EventMerge(const std::vector<EventHandle>& sources) : state_(std::make_unique<State>()) {
+EventMerge::EventMerge(const std::vector<EventHandle>& sources)
+    : state_(std::make_unique<State>()) {
     state_->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     if (state_->epollFd < 0) return;
     for (const EventHandle fd : sources) {
@@ -62,7 +65,9 @@ EventMerge::~EventMerge() {
     if (state_->epollFd >= 0) ::close(state_->epollFd);
 }
 
-EventHandle EventMerge::Handle() const { return state_->epollFd; }
+EventHandle EventMerge::Handle() const {
+    return state_->epollFd;
+}
 void EventMerge::BeginTake() {}
 void EventMerge::EndTake() {}
 

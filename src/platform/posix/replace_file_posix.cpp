@@ -46,8 +46,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 // is, in case a crash leaves it behind.
 int CreateTemporary(const std::string& path, std::string& temporary) {
     static std::atomic<unsigned> counter{0};
-    const std::string stem = DirectoryOf(path) + "/." + BaseNameOf(path) + ".tmp-" +
-                             std::to_string(::getpid()) + "-";
+    const std::string stem =
+        DirectoryOf(path) + "/." + BaseNameOf(path) + ".tmp-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = stem + std::to_string(counter++);
         const int fd =
@@ -101,15 +101,17 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
     // would quietly change hands (root writing over another user's file would make it root's).
     if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
         ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        return discard(Reason("cannot keep its owner and group (uid " + std::to_string(existing.st_uid) +
-                                  ", gid " + std::to_string(existing.st_gid) + "); not replaced",
+        return discard(Reason("cannot keep its owner and group (uid " +
+                                  std::to_string(existing.st_uid) + ", gid " +
+                                  std::to_string(existing.st_gid) + "); not replaced",
                               errno));
     }
     if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         return discard(Reason("cannot keep its permissions", errno));
     }
     // A full disk or a failing device may show only at the flush; either way the old file stays.
-    if (!WriteAll(fd, contents) || ::fsync(fd) != 0) return discard(Reason("cannot be written", errno));
+    if (!WriteAll(fd, contents) || ::fsync(fd) != 0)
+        return discard(Reason("cannot be written", errno));
     if (::close(fd) != 0) {
         const int why = errno;
         ::unlink(temporary.c_str());

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,13 +24,21 @@ std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
     return std::filesystem::path(value);
 }
 
-bool UsesLocalAppData() { return false; }
+bool UsesLocalAppData() {
+    return false;
+}
 
-WindowSystem MachineWindowSystem() { return WindowSystem::XOrWayland; }
+WindowSystem MachineWindowSystem() {
+    return WindowSystem::XOrWayland;
+}
 
-HidAccessControl MachineHidAccessControl() { return HidAccessControl::UdevRule; }
+HidAccessControl MachineHidAccessControl() {
+    return HidAccessControl::UdevRule;
+}
 
-bool RunsAsRoot() { return ::geteuid() == 0; }
+bool RunsAsRoot() {
+    return ::geteuid() == 0;
+}
 
 std::tm LocalTimeOf(std::time_t seconds) {
     std::tm local{};
@@ -46,7 +54,8 @@ bool DirectoryWritable(const std::filesystem::path& directory) {
 
 // flock() serialises threads too, since each call opens its own file description, and the kernel
 // drops the lock of a writer that dies.
-bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry) {
+bool AppendUnderLock(const std::filesystem::path& file,
+                     const std::function<std::string()>& makeEntry) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -70,7 +79,8 @@ std::optional<NodeIdentity> NodeIdentityOf(const std::string& path) {
     if (S_ISCHR(node.st_mode) || S_ISBLK(node.st_mode)) {
         return NodeIdentity{true, static_cast<std::uint64_t>(node.st_rdev), 0};
     }
-    return NodeIdentity{false, static_cast<std::uint64_t>(node.st_dev), static_cast<std::uint64_t>(node.st_ino)};
+    return NodeIdentity{false, static_cast<std::uint64_t>(node.st_dev),
+                        static_cast<std::uint64_t>(node.st_ino)};
 }
 
 bool StandardOutputClosed() {

@@ -29,7 +29,9 @@ void EventFlag::Clear() {
     if (handle_ != kNoEventHandle) ::ResetEvent(handle_);
 }
 
-EventHandle EventFlag::Handle() const { return handle_; }
+EventHandle EventFlag::Handle() const {
+    return handle_;
+}
 
 // Windows has no event that follows other events, so a thread does: it waits for any source,
 // signals the merged event, and then waits until the owner has taken the events (and so cleared
@@ -58,7 +60,8 @@ struct EventMerge::State {
     }
 };
 
-EventMerge::EventMerge(const std::vector<EventHandle>& sources) : state_(std::make_unique<State>()) {
+EventMerge::EventMerge(const std::vector<EventHandle>& sources)
+    : state_(std::make_unique<State>()) {
     for (const EventHandle handle : sources) {
         if (handle != kNoEventHandle) state_->sources.push_back(handle);
     }
@@ -80,7 +83,9 @@ EventMerge::~EventMerge() {
     }
 }
 
-EventHandle EventMerge::Handle() const { return state_->merged; }
+EventHandle EventMerge::Handle() const {
+    return state_->merged;
+}
 
 void EventMerge::BeginTake() {
     if (state_->merged) ::ResetEvent(state_->merged);

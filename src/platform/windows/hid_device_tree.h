@@ -11,7 +11,7 @@ namespace tarsel {
 // UTF-8. The system's tree (MakeSystemHidDeviceTree) asks SetupDi, cfgmgr32 and the HID class
 // driver.
 class HidDeviceTree {
-public:
+  public:
     virtual ~HidDeviceTree() = default;
 
     // The device interface paths of the present HID interfaces, in enumeration order.

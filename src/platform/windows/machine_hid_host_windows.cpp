@@ -3,6 +3,8 @@
 
 namespace tarsel {
 
-std::shared_ptr<HidHost> MakeMachineHidHost() { return std::make_shared<WindowsHidHost>(); }
+std::shared_ptr<HidHost> MakeMachineHidHost() {
+    return std::make_shared<WindowsHidHost>();
+}
 
 }  // namespace tarsel

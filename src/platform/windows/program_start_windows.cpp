@@ -1,8 +1,8 @@
 #include "platform/program_start.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -15,7 +15,8 @@ ProgramArguments::ProgramArguments(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide != nullptr) {
-        for (int i = 0; i < count; ++i) arguments_.push_back(Utf8FromPath(std::filesystem::path(wide[i])));
+        for (int i = 0; i < count; ++i)
+            arguments_.push_back(Utf8FromPath(std::filesystem::path(wide[i])));
         ::LocalFree(wide);
     } else {
         // Without the system's copy, the legacy one is still better than none.

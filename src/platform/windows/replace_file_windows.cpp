@@ -14,21 +14,25 @@ namespace {
 std::string SystemText(DWORD error) {
     char* text = nullptr;
     const DWORD length = ::FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<char*>(&text), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
     if (text) ::LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.')) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
     return message;
 }
 
-std::string Reason(const char* what, DWORD error) { return std::string(what) + ": " + SystemText(error); }
+std::string Reason(const char* what, DWORD error) {
+    return std::string(what) + ": " + SystemText(error);
+}
 
 // File names come as UTF-8, as everywhere in this program.
-std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
+std::wstring Wide(const std::string& utf8) {
+    return PathFromUtf8(utf8).wstring();
+}
 
 // Whether a reparse point is a link to somewhere else: a symbolic link or a junction (a mount
 // point). Other reparse points (OneDrive's and other cloud files, deduplicated files) are the
@@ -39,14 +43,18 @@ bool IsLink(const std::wstring& path) {
     if (search == INVALID_HANDLE_VALUE) return false;
     ::FindClose(search);
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+    return found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+           found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+std::size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+        const DWORD chunk =
+            bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
         if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
         if (written == 0) {
@@ -63,7 +71,8 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 HANDLE CreateTemporary(const std::string& path, std::wstring& temporary) {
     static std::atomic<unsigned> counter{0};
     const std::size_t separator = LastSeparator(path);
-    const std::string directory = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string directory =
+        separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
     const std::string base = separator == std::string::npos ? path : path.substr(separator + 1);
     const std::string stem =
         directory + "." + base + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
@@ -114,7 +123,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
     }
     ::CloseHandle(file);
     // One step, and on the disk before it returns.
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD why = ::GetLastError();
         ::DeleteFileW(temporary.c_str());
         return fail(Reason("cannot be replaced", why));

@@ -26,7 +26,9 @@ GUID HidInterfaceClass() {
 }
 
 // The text of a zero-terminated wide buffer, never read past its end.
-std::wstring Terminated(const wchar_t* text, std::size_t capacity) { return std::wstring(text, wcsnlen(text, capacity)); }
+std::wstring Terminated(const wchar_t* text, std::size_t capacity) {
+    return std::wstring(text, wcsnlen(text, capacity));
+}
 
 std::string InstanceIdOf(DEVINST node) {
     wchar_t id[kInstanceIdChars] = {};
@@ -40,7 +42,8 @@ bool Locate(const std::string& instance, DEVINST& node) {
     return ::CM_Locate_DevNodeW(&node, id.data(), CM_LOCATE_DEVNODE_NORMAL) == CR_SUCCESS;
 }
 
-std::wstring DevicePathOf(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA& entry, SP_DEVINFO_DATA* node) {
+std::wstring DevicePathOf(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA& entry,
+                          SP_DEVINFO_DATA* node) {
     DWORD size = 0;
     ::SetupDiGetDeviceInterfaceDetailW(devices, &entry, nullptr, 0, &size, nullptr);
     if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return {};
@@ -48,21 +51,25 @@ std::wstring DevicePathOf(HDEVINFO devices, SP_DEVICE_INTERFACE_DATA& entry, SP_
     std::vector<std::uint8_t> storage(size);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!::SetupDiGetDeviceInterfaceDetailW(devices, &entry, detail, size, nullptr, node)) return {};
-    const std::size_t maxChars = (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+    if (!::SetupDiGetDeviceInterfaceDetailW(devices, &entry, detail, size, nullptr, node))
+        return {};
+    const std::size_t maxChars =
+        (size - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
     return Terminated(detail->DevicePath, maxChars);
 }
 
 class SystemHidDeviceTree final : public HidDeviceTree {
-public:
+  public:
     std::vector<std::string> InterfacePaths() override {
         std::vector<std::string> paths;
         GUID hidClass = HidInterfaceClass();
-        HDEVINFO devices = ::SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+        HDEVINFO devices = ::SetupDiGetClassDevsW(&hidClass, nullptr, nullptr,
+                                                  DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
         if (devices == INVALID_HANDLE_VALUE) return paths;
         SP_DEVICE_INTERFACE_DATA entry{};
         entry.cbSize = sizeof entry;
-        for (DWORD index = 0; ::SetupDiEnumDeviceInterfaces(devices, nullptr, &hidClass, index, &entry); ++index) {
+        for (DWORD index = 0;
+             ::SetupDiEnumDeviceInterfaces(devices, nullptr, &hidClass, index, &entry); ++index) {
             const std::wstring path = DevicePathOf(devices, entry, nullptr);
             if (!path.empty()) paths.push_back(Narrow(path));
         }
@@ -97,16 +104,16 @@ public:
         if (!Locate(instance, node)) return {};
         ULONG type = 0;
         ULONG bytes = 0;
-        if (::CM_Get_DevNode_Registry_PropertyW(node, CM_DRP_LOCATION_PATHS, &type, nullptr, &bytes, 0) !=
-                CR_BUFFER_SMALL ||
+        if (::CM_Get_DevNode_Registry_PropertyW(node, CM_DRP_LOCATION_PATHS, &type, nullptr, &bytes,
+                                                0) != CR_BUFFER_SMALL ||
             bytes < sizeof(wchar_t)) {
             return {};
         }
         // One more character than asked for, so that the first string ends inside the buffer
         // whatever the system wrote.
         std::vector<wchar_t> paths(bytes / sizeof(wchar_t) + 1, L'\0');
-        if (::CM_Get_DevNode_Registry_PropertyW(node, CM_DRP_LOCATION_PATHS, &type, paths.data(), &bytes, 0) !=
-                CR_SUCCESS ||
+        if (::CM_Get_DevNode_Registry_PropertyW(node, CM_DRP_LOCATION_PATHS, &type, paths.data(),
+                                                &bytes, 0) != CR_SUCCESS ||
             type != REG_MULTI_SZ) {
             return {};
         }
@@ -115,8 +122,9 @@ public:
 
     std::string SerialOfInterface(const std::string& interfacePath) override {
         // A handle without read or write access, which Windows grants for any HID interface.
-        const HANDLE device = ::CreateFileW(Widen(interfacePath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE device =
+            ::CreateFileW(Widen(interfacePath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
         if (device == INVALID_HANDLE_VALUE) return {};
         wchar_t serial[kSerialBytes / sizeof(wchar_t) + 1] = {};
         const bool given = HidD_GetSerialNumberString(device, serial, kSerialBytes);
@@ -128,6 +136,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<HidDeviceTree> MakeSystemHidDeviceTree() { return std::make_unique<SystemHidDeviceTree>(); }
+std::unique_ptr<HidDeviceTree> MakeSystemHidDeviceTree() {
+    return std::make_unique<SystemHidDeviceTree>();
+}
 
 }  // namespace tarsel

@@ -12,7 +12,8 @@ namespace tarsel {
 std::optional<std::filesystem::path> ExecutablePath() {
     std::vector<wchar_t> name(MAX_PATH);
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (length == 0) return std::nullopt;
         if (length < name.size()) return std::filesystem::path(std::wstring(name.data(), length));
         if (name.size() >= 32768) return std::nullopt;
@@ -27,13 +28,21 @@ std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
     return std::filesystem::path(value);
 }
 
-bool UsesLocalAppData() { return true; }
+bool UsesLocalAppData() {
+    return true;
+}
 
-WindowSystem MachineWindowSystem() { return WindowSystem::SystemOwn; }
+WindowSystem MachineWindowSystem() {
+    return WindowSystem::SystemOwn;
+}
 
-HidAccessControl MachineHidAccessControl() { return HidAccessControl::SystemPolicy; }
+HidAccessControl MachineHidAccessControl() {
+    return HidAccessControl::SystemPolicy;
+}
 
-bool RunsAsRoot() { return false; }
+bool RunsAsRoot() {
+    return false;
+}
 
 std::tm LocalTimeOf(std::time_t seconds) {
     std::tm local{};
@@ -51,8 +60,9 @@ bool DirectoryWritable(const std::filesystem::path& directory) {
         (directory / (L".tarsel-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                       std::to_wstring(probeNumber++)))
             .wstring();
-    const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE file =
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(file);
     return true;
@@ -60,21 +70,23 @@ bool DirectoryWritable(const std::filesystem::path& directory) {
 
 // LockFileEx on the whole file serialises threads and processes; the system releases the lock
 // of a process that ends. The file pointer is moved to the end only once the lock is held.
-bool AppendUnderLock(const std::filesystem::path& file, const std::function<std::string()>& makeEntry) {
+bool AppendUnderLock(const std::filesystem::path& file,
+                     const std::function<std::string()>& makeEntry) {
     const HANDLE handle = ::CreateFileW(file.wstring().c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     OVERLAPPED whole{};
-    const bool locked = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    const bool locked =
+        ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
     const std::string entry = makeEntry();
     LARGE_INTEGER end{};
     if (::SetFilePointerEx(handle, LARGE_INTEGER{}, &end, FILE_END)) {
         std::size_t written = 0;
         while (written < entry.size()) {
             DWORD n = 0;
-            if (!::WriteFile(handle, entry.data() + written, static_cast<DWORD>(entry.size() - written),
-                             &n, nullptr) ||
+            if (!::WriteFile(handle, entry.data() + written,
+                             static_cast<DWORD>(entry.size() - written), &n, nullptr) ||
                 n == 0) {
                 break;
             }
@@ -89,9 +101,13 @@ bool AppendUnderLock(const std::filesystem::path& file, const std::function<std:
     return true;
 }
 
-std::optional<NodeIdentity> NodeIdentityOf(const std::string&) { return std::nullopt; }
+std::optional<NodeIdentity> NodeIdentityOf(const std::string&) {
+    return std::nullopt;
+}
 
-bool StandardOutputClosed() { return false; }
+bool StandardOutputClosed() {
+    return false;
+}
 
 ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path&) : state_(State::Held) {}
 

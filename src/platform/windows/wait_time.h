@@ -12,7 +12,8 @@ namespace tarsel::windows_wait {
 // by a narrowing cast.
 inline DWORD Milliseconds(std::chrono::milliseconds timeout) {
     if (timeout.count() <= 0) return 0;
-    return static_cast<DWORD>(std::min<long long>(timeout.count(), static_cast<long long>(INFINITE) - 1));
+    return static_cast<DWORD>(
+        std::min<long long>(timeout.count(), static_cast<long long>(INFINITE) - 1));
 }
 
 }  // namespace tarsel::windows_wait

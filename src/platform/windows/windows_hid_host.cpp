@@ -24,7 +24,7 @@ GUID HidInterfaceClass() {
 
 // A device handle that closes itself.
 class OwnedHandle {
-public:
+  public:
     explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
     ~OwnedHandle() {
         if (valid()) ::CloseHandle(handle_);
@@ -35,12 +35,14 @@ public:
     HANDLE get() const { return handle_; }
     HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
 
-private:
+  private:
     HANDLE handle_;
 };
 
-HANDLE OpenInterface(const std::string& path, DWORD access, DWORD flags, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
-    return ::CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+HANDLE OpenInterface(const std::string& path, DWORD access, DWORD flags,
+                     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
+    return ::CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags,
+                         nullptr);
 }
 
 // The top-level collection's usage, asked of a handle of any access.
@@ -56,15 +58,20 @@ bool CollectionHeldBySystem(HANDLE device) {
 
 std::string UpperCase(const std::wstring& name) {
     std::wstring upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) {
+        return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    });
     return Narrow(upper);
 }
 
-std::string UpperCase(const std::string& name) { return UpperCase(Widen(name)); }
+std::string UpperCase(const std::string& name) {
+    return UpperCase(Widen(name));
+}
 
 // The bus that enumerated a device node: its instance ID up to the first backslash ("USB").
-std::string Enumerator(const std::string& instance) { return UpperCase(instance.substr(0, instance.find('\\'))); }
+std::string Enumerator(const std::string& instance) {
+    return UpperCase(instance.substr(0, instance.find('\\')));
+}
 
 // A composite USB device has a node per interface ("USB\VID_…&PID_…&MI_01\…") between its own
 // node and each interface's HID node.
@@ -73,18 +80,22 @@ bool IsInterfaceNode(const std::string& instance) {
 }
 
 // The location path of a device on USB: one that runs through a USB root hub.
-bool IsUsbLocation(const std::string& location) { return UpperCase(location).find("USBROOT(") != std::string::npos; }
+bool IsUsbLocation(const std::string& location) {
+    return UpperCase(location).find("USBROOT(") != std::string::npos;
+}
 
 constexpr const char* kPortPrefix = "usb:";
 
 LRESULT CALLBACK NotificationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DEVICECHANGE && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
+    if (message == WM_DEVICECHANGE &&
+        (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
         auto* host = reinterpret_cast<WindowsHidHost*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
         if (host && header && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
             const auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(header);
-            host->Notify(wParam == DBT_DEVICEARRIVAL ? DeviceEventKind::Arrival : DeviceEventKind::Removal,
-                         device->dbcc_name);
+            host->Notify(
+                wParam == DBT_DEVICEARRIVAL ? DeviceEventKind::Arrival : DeviceEventKind::Removal,
+                device->dbcc_name);
         }
         return TRUE;
     }
@@ -95,7 +106,8 @@ LRESULT CALLBACK NotificationProcedure(HWND window, UINT message, WPARAM wParam,
 
 WindowsHidHost::WindowsHidHost(std::unique_ptr<HidDeviceTree> tree) : tree_(std::move(tree)) {
     // What is present now, so that the first removal of a device already here is grouped too.
-    for (const std::string& path : tree_->InterfacePaths()) presentInterfaces_[UpperCase(path)] = EventKeyOf(path);
+    for (const std::string& path : tree_->InterfacePaths())
+        presentInterfaces_[UpperCase(path)] = EventKeyOf(path);
     if (pending_.Handle() == kNoEventHandle) return;
     HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!ready) return;
@@ -151,7 +163,8 @@ void WindowsHidHost::RunNotifications(void* ready) {
 void WindowsHidHost::Notify(DeviceEventKind kind, const std::wstring& interfacePath) {
     const std::string name = UpperCase(interfacePath);
     // Asked of the tree before the lock: the device is still there to be asked on an arrival.
-    const std::string key = kind == DeviceEventKind::Arrival ? EventKeyOf(Narrow(interfacePath)) : std::string();
+    const std::string key =
+        kind == DeviceEventKind::Arrival ? EventKeyOf(Narrow(interfacePath)) : std::string();
     std::lock_guard lock(mutex_);
     const auto sharesDevice = [this](const std::string& device) {
         return std::any_of(presentInterfaces_.begin(), presentInterfaces_.end(),
@@ -214,7 +227,9 @@ bool WindowsHidHost::SameName(const std::string& a, const std::string& b) {
     return UpperCase(a) == UpperCase(b);
 }
 
-std::vector<std::string> WindowsHidHost::EnumeratePaths() { return tree_->InterfacePaths(); }
+std::vector<std::string> WindowsHidHost::EnumeratePaths() {
+    return tree_->InterfacePaths();
+}
 
 OpenResult WindowsHidHost::Open(const std::string& path) {
     // Asked first with a handle that needs no access, which Windows grants for keyboards and
@@ -241,7 +256,9 @@ std::optional<HidAttributes> WindowsHidHost::PeekAttributes(const std::string& p
     return HidAttributes{attributes.VendorID, attributes.ProductID, attributes.VersionNumber};
 }
 
-EventHandle WindowsHidHost::EventDescriptor() { return pending_.Handle(); }
+EventHandle WindowsHidHost::EventDescriptor() {
+    return pending_.Handle();
+}
 
 std::vector<DeviceEvent> WindowsHidHost::TakeDeviceEvents() {
     std::lock_guard lock(mutex_);

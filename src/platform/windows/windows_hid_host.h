@@ -24,7 +24,7 @@ namespace tarsel {
 // interface appears and a removal when its last one goes, named by that interface's path in
 // upper case, which carries VID_XXXX and PID_XXXX.
 class WindowsHidHost final : public HidHost {
-public:
+  public:
     // Never fails: without notifications the host still lists and opens, and reports no events.
     // tree is where the interfaces and their devices are looked up; tests give a stand-in.
     explicit WindowsHidHost(std::unique_ptr<HidDeviceTree> tree = MakeSystemHidDeviceTree());
@@ -55,7 +55,7 @@ public:
     // procedure only.
     void Notify(DeviceEventKind kind, const std::wstring& interfacePath);
 
-private:
+  private:
     void RunNotifications(void* ready);  // ready: an event HANDLE raised once the window exists
     // The USB device's instance ID, or empty when the tree cannot tell.
     std::string UsbDeviceOf(const std::string& path);

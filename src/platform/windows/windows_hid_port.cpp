@@ -9,7 +9,7 @@ namespace {
 
 // An event handle that closes itself.
 class OwnedEvent {
-public:
+  public:
     OwnedEvent() : handle_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~OwnedEvent() {
         if (handle_) ::CloseHandle(handle_);
@@ -18,7 +18,7 @@ public:
     OwnedEvent& operator=(const OwnedEvent&) = delete;
     HANDLE get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -28,7 +28,8 @@ using windows_wait::Milliseconds;
 
 WindowsHidPort::WindowsHidPort(HANDLE device)
     : device_(device), closeEvent_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    if (const auto caps = Capabilities()) inputLength_ = static_cast<std::size_t>(caps->inputReportLength);
+    if (const auto caps = Capabilities())
+        inputLength_ = static_cast<std::size_t>(caps->inputReportLength);
 }
 
 WindowsHidPort::~WindowsHidPort() {
@@ -78,9 +79,9 @@ std::optional<HidCaps> WindowsHidPort::Capabilities() {
         // can be laid out; with numbered reports ID 0 does not exist.
         if (caps.OutputReportByteLength > 1) {
             std::vector<char> report(caps.OutputReportByteLength);
-            out.outputLayoutMatches =
-                HidP_InitializeReportForID(HidP_Output, 0, preparsed, report.data(),
-                                           static_cast<ULONG>(report.size())) == HIDP_STATUS_SUCCESS;
+            out.outputLayoutMatches = HidP_InitializeReportForID(
+                                          HidP_Output, 0, preparsed, report.data(),
+                                          static_cast<ULONG>(report.size())) == HIDP_STATUS_SUCCESS;
         }
         result = out;
     }
@@ -104,7 +105,7 @@ IoStatus WindowsHidPort::Finish(OVERLAPPED& overlapped, std::chrono::millisecond
     const DWORD which = ::WaitForMultipleObjects(count, waits, FALSE, Milliseconds(timeout));
     if (which == WAIT_OBJECT_0) {
         return ::GetOverlappedResult(device_, &overlapped, &transferred, FALSE) ? IoStatus::Ok
-                                                                                 : IoStatus::Failed;
+                                                                                : IoStatus::Failed;
     }
     // Stop the operation and wait until the system is done with the buffer; it may still have
     // completed in the meantime.
@@ -124,7 +125,8 @@ IoStatus WindowsHidPort::WriteReport(std::span<const std::uint8_t> report,
     OVERLAPPED overlapped{};
     overlapped.hEvent = done.get();
     DWORD transferred = 0;
-    if (!::WriteFile(device_, report.data(), static_cast<DWORD>(report.size()), nullptr, &overlapped) &&
+    if (!::WriteFile(device_, report.data(), static_cast<DWORD>(report.size()), nullptr,
+                     &overlapped) &&
         ::GetLastError() != ERROR_IO_PENDING) {
         return IoStatus::Failed;
     }
@@ -166,7 +168,8 @@ ReadResult WindowsHidPort::ReadReport(std::span<std::uint8_t> buffer,
     OVERLAPPED overlapped{};
     overlapped.hEvent = done.get();
     DWORD transferred = 0;
-    if (!::ReadFile(device_, report.data(), static_cast<DWORD>(report.size()), nullptr, &overlapped) &&
+    if (!::ReadFile(device_, report.data(), static_cast<DWORD>(report.size()), nullptr,
+                    &overlapped) &&
         ::GetLastError() != ERROR_IO_PENDING) {
         return {IoStatus::Failed, 0};
     }

@@ -13,7 +13,7 @@ namespace tarsel {
 // FILE_FLAG_OVERLAPPED, each waited for with its time-out and cancelled with CancelIoEx. Windows
 // hands reports over with the report-ID byte in front already, in both directions.
 class WindowsHidPort final : public HidPort {
-public:
+  public:
     // Takes ownership of device, opened for overlapped reading and writing.
     explicit WindowsHidPort(HANDLE device);
     ~WindowsHidPort() override;
@@ -28,16 +28,16 @@ public:
                           CancelToken* cancel = nullptr) override;
     void Close() override;
 
-private:
+  private:
     // Counts a call in flight, so that Close() from another thread never closes the handle
     // under it; the last one out closes it.
     class Call {
-    public:
+      public:
         explicit Call(WindowsHidPort& port);
         ~Call();
         bool Usable() const { return usable_; }
 
-    private:
+      private:
         WindowsHidPort& port_;
         bool usable_ = false;
     };

@@ -11,9 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,13 +32,14 @@ constexpr int kStartHeight = 700;
 constexpr int kSettingsMinimumHeight = 120;
 // Status letters a track can be read with: good, blank, and the error kinds.
 constexpr const char* kTrackLetters[] = {"Y", "B", "S", "P", "E", "L"};
-constexpr const char* kTrackExamples[] = {"B4000001234567899^CARDHOLDER/TEST^2512101", "4000001234567899=2512101",
-                                          "0123456789"};
+constexpr const char* kTrackExamples[] = {"B4000001234567899^CARDHOLDER/TEST^2512101",
+                                          "4000001234567899=2512101", "0123456789"};
 constexpr const char* kExampleRomId = "01 B2 C3 D4 E5 F6 00 5A";
 
 QString Hex(std::span<const std::uint8_t> bytes) {
     QString text;
-    for (const std::uint8_t byte : bytes) text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    for (const std::uint8_t byte : bytes)
+        text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
     return text.trimmed();
 }
 
@@ -84,7 +85,7 @@ QString DescribeMsr(const MsrSettings& msr, UiLanguage language) {
     namespace texts = panel_texts;
     const auto pick = [language](const LocalizedText& text) { return Pick(text, language); };
     static const LocalizedText* const kModes[] = {&texts::kHidKeyboard, &texts::kHidCustom,
-                                                &texts::kMode2, &texts::kMode3};
+                                                  &texts::kMode2, &texts::kMode3};
     QString text = pick(texts::kMsrBlock).arg(Hex(msr.ToBlock())) + u'\n';
     text += pick(texts::kMsrInterface)
                 .arg(pick(*kModes[msr.interfaceByte & 0x03]),
@@ -92,9 +93,12 @@ QString DescribeMsr(const MsrSettings& msr, UiLanguage language) {
                      pick(msr.interfaceByte & 0x10 ? texts::kCommand : texts::kAutomatic)) +
             u'\n';
     const QString sentinels = QStringLiteral("%1 %2  %3 %4  %5 %6")
-                                  .arg(QChar(msr.sentinels[0])).arg(QChar(msr.sentinels[1]))
-                                  .arg(QChar(msr.sentinels[2])).arg(QChar(msr.sentinels[3]))
-                                  .arg(QChar(msr.sentinels[4])).arg(QChar(msr.sentinels[5]));
+                                  .arg(QChar(msr.sentinels[0]))
+                                  .arg(QChar(msr.sentinels[1]))
+                                  .arg(QChar(msr.sentinels[2]))
+                                  .arg(QChar(msr.sentinels[3]))
+                                  .arg(QChar(msr.sentinels[4]))
+                                  .arg(QChar(msr.sentinels[5]));
     text += pick(texts::kMsrSentinels)
                 .arg(sentinels, QStringLiteral("%1").arg(msr.trackMask, 2, 16, QLatin1Char('0')),
                      EndCharName(msr.endChar)) +
@@ -144,7 +148,8 @@ int KeyOf(char c) {
 bool TakesTypedText(const QWidget* widget) {
     if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) return false;
     if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
     if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly();
     return false;
 }
@@ -152,7 +157,10 @@ bool TakesTypedText(const QWidget* widget) {
 }  // namespace
 
 SimPanel::SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* parent)
-    : QWidget(parent, Qt::Window), host_(std::move(host)), path_(std::move(path)), reader_(host_->Reader(path_)) {
+    : QWidget(parent, Qt::Window),
+      host_(std::move(host)),
+      path_(std::move(path)),
+      reader_(host_->Reader(path_)) {
     BuildControls();
     ApplyLanguage(UiLanguage::English);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
@@ -193,7 +201,8 @@ void SimPanel::BuildControls() {
     connect(reportLength_, &QComboBox::currentIndexChanged, this,
             [this] { reader_->SetReportLength(reportLength_->currentData().toInt()); });
     connect(silent_, &QCheckBox::toggled, this, [this](bool on) { reader_->SetSilent(on); });
-    connect(refuse_, &QCheckBox::toggled, this, [this](bool on) { reader_->SetReplyStatus(on ? 'N' : 'Y'); });
+    connect(refuse_, &QCheckBox::toggled, this,
+            [this](bool on) { reader_->SetReplyStatus(on ? 'N' : 'Y'); });
 
     cardGroup_ = new QGroupBox;
     auto* cardForm = new QFormLayout(cardGroup_);
@@ -206,10 +215,12 @@ void SimPanel::BuildControls() {
         field->setCursorPosition(0);
         field->setToolTip(field->text());
         connect(field, &QLineEdit::textChanged, field, &QLineEdit::setToolTip);
-        connect(field, &QLineEdit::editingFinished, field, [field] { field->setCursorPosition(0); });
+        connect(field, &QLineEdit::editingFinished, field,
+                [field] { field->setCursorPosition(0); });
         trackStatus_[t] = new QComboBox;
         trackStatus_[t]->setObjectName(TrackStatusName(static_cast<int>(t)));
-        for (const char* letter : kTrackLetters) trackStatus_[t]->addItem(QString::fromLatin1(letter));
+        for (const char* letter : kTrackLetters)
+            trackStatus_[t]->addItem(QString::fromLatin1(letter));
         auto* row = new QHBoxLayout;
         row->addWidget(trackData_[t], 1);
         row->addWidget(trackStatus_[t]);
@@ -336,10 +347,10 @@ void SimPanel::ReplaceOutcomeThatNoLongerHolds() {
     const int now = StateOf(lastSubject_);
     if (now == lastState_) return;
     static const LocalizedText* const kSwipeStates[] = {
-        &panel_texts::kNowMsrKeyboard, &panel_texts::kNowMsrApplication,
-        &panel_texts::kNowMsrWaits, &panel_texts::kNowMsrArmed};
-    static const LocalizedText* const kIButtonStates[] = {
-        &panel_texts::kNowIButtonKeyboard, &panel_texts::kNowIButtonApplication};
+        &panel_texts::kNowMsrKeyboard, &panel_texts::kNowMsrApplication, &panel_texts::kNowMsrWaits,
+        &panel_texts::kNowMsrArmed};
+    static const LocalizedText* const kIButtonStates[] = {&panel_texts::kNowIButtonKeyboard,
+                                                          &panel_texts::kNowIButtonApplication};
     const auto index = static_cast<std::size_t>(now);
     Report(lastSubject_ == Subject::Swipe ? *kSwipeStates[index] : *kIButtonStates[index], 0,
            lastSubject_);
@@ -372,7 +383,8 @@ void SimPanel::OnSwipe() {
         letters[t] = static_cast<std::uint8_t>(trackStatus_[t]->currentText().at(0).toLatin1());
     }
     std::string typed;
-    switch (reader_->Swipe(tracks[0], tracks[1], tracks[2], letters[0], letters[1], letters[2], &typed)) {
+    switch (reader_->Swipe(tracks[0], tracks[1], tracks[2], letters[0], letters[1], letters[2],
+                           &typed)) {
         case Delivery::Frame:
             Report(panel_texts::kSwipeSent, 0, Subject::Swipe);
             break;

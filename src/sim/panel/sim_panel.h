@@ -28,7 +28,7 @@ class VirtualReader;
 class SimPanel : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* parent = nullptr);
     ~SimPanel() override;
 
@@ -50,10 +50,10 @@ public:
     void ApplyLanguage(UiLanguage language);
     UiLanguage GetLanguage() const { return language_; }
 
-public slots:
+  public slots:
     void RefreshSettings();
 
-private:
+  private:
     // What an outcome message is about, so that it can be replaced when that changes.
     enum class Subject { None, Swipe, IButton };
     // States of a subject: where a swipe goes, where an iButton number goes.

@@ -71,9 +71,9 @@ void AddShowButton(CTarselDemoDlg& mainWindow, SimPanel& panel) {
         button->setToolTip(pick(panel_texts::kShowWindowTip));
     };
     applyLanguage(mainWindow.GetUiLanguage());
-    QObject::connect(&mainWindow, &CTarselDemoDlg::UiLanguageChanged, button,
-                     applyLanguage);
-    QObject::connect(button, &QPushButton::clicked, &panel, [window = &panel] { ShowAgain(*window); });
+    QObject::connect(&mainWindow, &CTarselDemoDlg::UiLanguageChanged, button, applyLanguage);
+    QObject::connect(button, &QPushButton::clicked, &panel,
+                     [window = &panel] { ShowAgain(*window); });
     QObject::connect(&panel, &QObject::destroyed, button, &QObject::deleteLater);
     mainWindow.AddSideWindowButton(button);
 }
@@ -85,8 +85,9 @@ std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
                                                   std::string path, int instance) {
     auto panel = std::make_unique<SimPanel>(std::move(host), std::move(path));
     panel->ApplyLanguage(mainWindow.GetUiLanguage());
-    QObject::connect(&mainWindow, &CTarselDemoDlg::UiLanguageChanged, panel.get(),
-                     [window = panel.get()](UiLanguage language) { window->ApplyLanguage(language); });
+    QObject::connect(
+        &mainWindow, &CTarselDemoDlg::UiLanguageChanged, panel.get(),
+        [window = panel.get()](UiLanguage language) { window->ApplyLanguage(language); });
     AddShowButton(mainWindow, *panel);
     // The main window keeps the focus: the first thing a user does is press Enter to connect.
     // Window managers that follow the hint leave the new window unfocused; for the others, and

@@ -40,7 +40,9 @@ class ObservedHidHost final : public HidHost {
       public:
         Port(std::shared_ptr<HidPort> inner, std::shared_ptr<std::atomic<int>> reads,
              std::shared_ptr<std::function<void()>> writeHook)
-            : inner_(std::move(inner)), reads_(std::move(reads)), writeHook_(std::move(writeHook)) {}
+            : inner_(std::move(inner)),
+              reads_(std::move(reads)),
+              writeHook_(std::move(writeHook)) {}
         std::optional<HidCaps> Capabilities() override { return inner_->Capabilities(); }
         std::optional<HidAttributes> Attributes() override { return inner_->Attributes(); }
         IoStatus WriteReport(std::span<const std::uint8_t> report,

@@ -62,8 +62,8 @@ class RecordingDialogs final : public Dialogs {
         Record({Kind::AboutBox, {}, {}, {}, {}, false});
     }
 
-    QString AskSaveFileName(QWidget* /*owner*/, const QString& suggestedName,
-                            const QString& suffix, const QString& filter) override {
+    QString AskSaveFileName(QWidget* /*owner*/, const QString& suggestedName, const QString& suffix,
+                            const QString& filter) override {
         saveOptions_.push_back({suffix, filter});
         Record({Kind::SaveFile, suggestedName, {}, {}, {}, false});
         if (savePaths_.empty()) return QString();

@@ -60,7 +60,9 @@ bool SameIButton(const IButtonReport& a, const IButtonReport& b) {
 // A swipe taken apart the plain way: the payload's bytes in order, 0 beyond its end; each track
 // a status, a length and that many bytes, the track's data zero after them.
 SwipeReport ExpectedSwipe(std::span<const std::uint8_t> payload) {
-    const auto at = [&](std::size_t i) -> std::uint8_t { return i < payload.size() ? payload[i] : 0; };
+    const auto at = [&](std::size_t i) -> std::uint8_t {
+        return i < payload.size() ? payload[i] : 0;
+    };
     SwipeReport swipe;
     swipe.decodeFlags = at(0);
     swipe.secondByte = at(1);
@@ -166,16 +168,17 @@ Verdict CheckDataReports(Input input) {
             break;
         case Reader::Either:
             if (code == code::FRAME_SWIPE) {
-                verdict.Require(std::holds_alternative<SwipeReport>(either) &&
-                                    SameSwipe(std::get<SwipeReport>(either), ExpectedSwipe(payload)),
-                                "a swipe frame gives the swipe it holds");
+                verdict.Require(
+                    std::holds_alternative<SwipeReport>(either) &&
+                        SameSwipe(std::get<SwipeReport>(either), ExpectedSwipe(payload)),
+                    "a swipe frame gives the swipe it holds");
             } else {
                 verdict.Require(code == code::FRAME_IBUTTON,
                                 "either kind is told by its frame code alone");
-                verdict.Require(std::holds_alternative<IButtonReport>(either) &&
-                                    SameIButton(std::get<IButtonReport>(either),
-                                                ExpectedIButton(payload)),
-                                "an iButton frame gives the item it holds");
+                verdict.Require(
+                    std::holds_alternative<IButtonReport>(either) &&
+                        SameIButton(std::get<IButtonReport>(either), ExpectedIButton(payload)),
+                    "an iButton frame gives the item it holds");
             }
             break;
     }

@@ -34,7 +34,8 @@ Verdict CheckFrameJoin(Input input) {
     const std::size_t delivered = port.Deliveries();
     const auto joined = port.JoinedPayloads(perReport, link::kReassemblyBufferSize);
     const std::size_t announced = joined.size() >= 2 ? AnnouncedLength(joined) : 0;
-    const std::size_t frameReports = std::max<std::size_t>(1, (announced + perReport - 1) / perReport);
+    const std::size_t frameReports =
+        std::max<std::size_t>(1, (announced + perReport - 1) / perReport);
 
     verdict.Require(pauses.size() <= static_cast<std::size_t>(port.ReadCalls()),
                     "at most one pause per read");

@@ -10,7 +10,7 @@ namespace tarsel::fuzz {
 // Takes a fuzz input apart from the front. Past the end every byte reads 0 and every run is
 // empty, so any input, however short, means something.
 class FuzzInput {
-public:
+  public:
     explicit FuzzInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::uint8_t TakeByte() {
@@ -34,7 +34,7 @@ public:
     std::span<const std::uint8_t> Rest() const { return bytes_; }
     bool Empty() const { return bytes_.empty(); }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
 };
 

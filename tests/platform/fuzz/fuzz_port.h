@@ -30,7 +30,7 @@ namespace tarsel::fuzz {
 // A report whose bytes run out early is as long as the bytes that are left. After the last
 // event the device falls silent: every further read times out.
 class FuzzPort final : public HidPort {
-public:
+  public:
     static constexpr std::uint8_t kCapsUnreadable = 0x01;
     static constexpr std::uint8_t kLayoutMismatch = 0x02;
     static constexpr std::uint8_t kRaiseCancel = 0x04;  // for the caller: pass a raised token
@@ -59,7 +59,7 @@ public:
                           CancelToken* cancel) override;
     void Close() override {}
 
-private:
+  private:
     int inputReportLength_ = 0;
     std::uint8_t flags_ = 0;
     FuzzInput script_;

@@ -37,8 +37,8 @@ std::vector<Piece> Pieces(std::string_view text) {
     std::size_t start = 0;
     bool inPiece = false;
     for (std::size_t i = 0; i <= text.size(); ++i) {
-        const bool blank = i == text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                           text[i] == '\v' || text[i] == '\f' || text[i] == '\r';
+        const bool blank = i == text.size() || text[i] == ' ' || text[i] == '\t' ||
+                           text[i] == '\n' || text[i] == '\v' || text[i] == '\f' || text[i] == '\r';
         if (blank && inPiece) pieces.push_back({start, text.substr(start, i - start)});
         if (!blank && !inPiece) start = i;
         inPiece = !blank;
@@ -61,8 +61,7 @@ void CheckSplit(std::string_view text, Verdict& verdict) {
         verdict.Require(split.bytes.empty(), "SplitHexInput: a refused text gives no bytes");
         return;
     }
-    verdict.Require(!split.Refused(),
-                    "SplitHexInput: pieces of one or two hex digits are bytes");
+    verdict.Require(!split.Refused(), "SplitHexInput: pieces of one or two hex digits are bytes");
     verdict.Require(split.bytes.size() == pieces.size(), "SplitHexInput: one byte per piece");
     for (std::size_t i = 0; i < std::min(split.bytes.size(), pieces.size()); ++i) {
         verdict.Require(split.bytes[i] == ExpectedByte(pieces[i].text),

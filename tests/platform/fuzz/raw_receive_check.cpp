@@ -31,8 +31,8 @@ Verdict CheckRawReceive(Input input) {
     const Result result =
         HidRawReceive(DeviceHandle(port), buffer, length, RecordingSleeper(pauses), &full);
 
-    const bool untouched = length == kLengthMark &&
-                           std::all_of(buffer.begin(), buffer.end(), [](auto b) { return b == kMark; });
+    const bool untouched = length == kLengthMark && std::all_of(buffer.begin(), buffer.end(),
+                                                                [](auto b) { return b == kMark; });
     if (buffer.empty()) {
         verdict.Require(result == RESULT_INVALID && untouched, "an empty buffer is refused");
         return verdict;
@@ -70,11 +70,12 @@ Verdict CheckRawReceive(Input input) {
     if (!verdict.Ok()) return verdict;
     const auto received = static_cast<std::size_t>(length);
     verdict.Require(received % perReport == 0, "whole reports only");
-    verdict.Require(received == joined.size() &&
-                        std::equal(joined.begin(), joined.end(), buffer.begin()),
-                    "the buffer holds every report's whole payload, in order");
-    verdict.Require(std::all_of(buffer.begin() + length, buffer.end(), [](auto b) { return b == kMark; }),
-                    "nothing written past the received length");
+    verdict.Require(
+        received == joined.size() && std::equal(joined.begin(), joined.end(), buffer.begin()),
+        "the buffer holds every report's whole payload, in order");
+    verdict.Require(
+        std::all_of(buffer.begin() + length, buffer.end(), [](auto b) { return b == kMark; }),
+        "nothing written past the received length");
     const std::size_t reads = static_cast<std::size_t>(port->ReadCalls());
     const std::size_t delivered = port->Deliveries();
     verdict.Require(full == (received == room),

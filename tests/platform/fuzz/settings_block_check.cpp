@@ -33,8 +33,7 @@ Verdict CheckSettingsBlocks(Input input) {
     Verdict verdict;
     CheckRoundTrip<MsrParamBlock>(input, verdict, "MSR block: bytes -> block -> same bytes",
                                   "MSR block: block -> bytes -> same block");
-    CheckRoundTrip<IButtonParamBlock>(input, verdict,
-                                      "iButton block: bytes -> block -> same bytes",
+    CheckRoundTrip<IButtonParamBlock>(input, verdict, "iButton block: bytes -> block -> same bytes",
                                       "iButton block: block -> bytes -> same block");
     return verdict;
 }

@@ -8,14 +8,14 @@ namespace tarsel::fuzz {
 // What a check found: empty when every property held, otherwise the first one that did not.
 // The fuzzers abort on a failure so libFuzzer keeps the input; the seed replay test reports it.
 class Verdict {
-public:
+  public:
     void Require(bool holds, std::string_view property) {
         if (!holds && failure_.empty()) failure_ = property;
     }
     bool Ok() const { return failure_.empty(); }
     const std::string& Failure() const { return failure_; }
 
-private:
+  private:
     std::string failure_;
 };
 

@@ -139,9 +139,9 @@ TEST_F(LinuxConnectionTest, AReaderWithTwoInterfacesPluggedOnceIsConnectedOnce) 
 
 TEST_F(LinuxConnectionTest, AReaderInKeyboardModeIsConnectedThroughItsCustomInterface) {
     AnswerSelectionDialogs(/*open=*/false);
-    testbed_.AddUsbReader({"1-1", 0x5131, 0x2007, 0x0100, {5, 6}},
-                          std::vector<Bytes>{mockdev::KeyboardDescriptor(),
-                                             mockdev::VendorReaderDescriptor(8)});
+    testbed_.AddUsbReader(
+        {"1-1", 0x5131, 0x2007, 0x0100, {5, 6}},
+        std::vector<Bytes>{mockdev::KeyboardDescriptor(), mockdev::VendorReaderDescriptor(8)});
     mockdev::FakeHidraw& custom = testbed_.Device("/dev/hidraw6");
     custom.SetResponder(mockdev::IdentifyingResponder(8, kInfoText, 0x1A2B));
 

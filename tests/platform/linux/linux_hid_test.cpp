@@ -62,7 +62,7 @@ Events WaitForEvents(HidHost& host, milliseconds timeout = milliseconds{2000}) {
 }
 
 class LinuxBackendTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(umockdev_in_mock_environment())
             << "run with LD_PRELOAD=libumockdev-preload.so.0";
@@ -220,8 +220,7 @@ TEST_F(LinuxBackendTest, KeyboardAndMouseInterfacesAreNeitherOpenedNorFound) {
 TEST_F(LinuxBackendTest, AttributesAreReadWithoutOpeningTheNode) {
     const Bytes descriptor = VendorReaderDescriptor(8);
     testbed_.AddUsbReader({"1-2", kReaderVendor, kReaderProduct, 0x0106, {5}}, descriptor);
-    testbed_.AddOddlyNamedDevice("odd-hid", kOtherReaderVendor, kOtherReaderProduct, 9,
-                                 descriptor);
+    testbed_.AddOddlyNamedDevice("odd-hid", kOtherReaderVendor, kOtherReaderProduct, 9, descriptor);
     // A node nobody can open still tells who it is.
     testbed_.BreakNode("/dev/hidraw5");
 

@@ -35,7 +35,8 @@ std::vector<Bytes> Reports(const Bytes& frame) {
     std::vector<Bytes> reports;
     for (std::size_t at = 0; at < frame.size(); at += kPayload) {
         Bytes report(kPayload, 0);
-        for (std::size_t i = at; i < std::min(frame.size(), at + kPayload); ++i) report[i - at] = frame[i];
+        for (std::size_t i = at; i < std::min(frame.size(), at + kPayload); ++i)
+            report[i - at] = frame[i];
         reports.push_back(std::move(report));
     }
     return reports;
@@ -63,7 +64,8 @@ mockdev::FakeHidraw::Responder FactoryReader() {
 class TarselctlOnLinux : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(umockdev_in_mock_environment()) << "run with LD_PRELOAD=libumockdev-preload.so.0";
+        ASSERT_TRUE(umockdev_in_mock_environment())
+            << "run with LD_PRELOAD=libumockdev-preload.so.0";
         char logDir[] = "/tmp/tarsel-cli-linux-test-XXXXXX";
         ASSERT_NE(::mkdtemp(logDir), nullptr);
         logDir_ = logDir;
@@ -92,7 +94,9 @@ class TarselctlOnLinux : public ::testing::Test {
         cli::Environment environment;
         environment.out = &out_;
         environment.err = &err_;
-        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> { return host_; };
+        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> {
+            return host_;
+        };
         return cli::RunTarselctl(static_cast<int>(args.size()), args.data(), environment);
     }
 
@@ -106,7 +110,8 @@ class TarselctlOnLinux : public ::testing::Test {
 TEST_F(TarselctlOnLinux, KeyboardModeReaderIsOneReader) {
     EXPECT_EQ(Run({"list"}), 0) << err_.str();
     EXPECT_EQ(out_.str(),
-              "/dev/hidraw4  USB 5131:2007  port usb:1-2  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
+              "/dev/hidraw4  USB 5131:2007  port usb:1-2  reports in 9 out 9  version \"TSR-3 HID "
+              "reader V1.06\"  "
               "device ID 1A2B\n");
     EXPECT_EQ(err_.str(), "");
 
@@ -125,11 +130,13 @@ TEST_F(TarselctlOnLinux, ReaderIsFoundByItsPortOrSerial) {
                           mockdev::VendorReaderDescriptor(kPayload));
     testbed_.Device("/dev/hidraw6").SetResponder(FactoryReader());
     EXPECT_EQ(Run({"list"}), 0) << err_.str();
-    EXPECT_EQ(out_.str(),
-              "/dev/hidraw4  USB 5131:2007  port usb:1-2  reports in 9 out 9  version \"TSR-3 HID reader V1.06\"  "
-              "device ID 1A2B\n"
-              "/dev/hidraw6  USB 5131:2007  port usb:1-3.1  serial TSR0042  reports in 9 out 9  version "
-              "\"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
+    EXPECT_EQ(
+        out_.str(),
+        "/dev/hidraw4  USB 5131:2007  port usb:1-2  reports in 9 out 9  version \"TSR-3 HID reader "
+        "V1.06\"  "
+        "device ID 1A2B\n"
+        "/dev/hidraw6  USB 5131:2007  port usb:1-3.1  serial TSR0042  reports in 9 out 9  version "
+        "\"TSR-3 HID reader V1.06\"  device ID 1A2B\n");
 
     const std::size_t before = testbed_.Device("/dev/hidraw6").Written().size();
     EXPECT_EQ(Run({"--device", "usb:1-2", "read"}), 0) << err_.str();
@@ -153,7 +160,9 @@ TEST_F(TarselctlOnLinux, ReaderIsFoundByItsNode) {
     EXPECT_GT(testbed_.Device("/dev/hidraw4").Written().size(), before);
 
     EXPECT_EQ(Run({"-d", "/dev/hidraw3", "read"}), 1);
-    EXPECT_EQ(err_.str(), "tarselctl: /dev/hidraw3: a keyboard or mouse interface, kept by the system for its own input\n");
+    EXPECT_EQ(err_.str(),
+              "tarselctl: /dev/hidraw3: a keyboard or mouse interface, kept by the system for its "
+              "own input\n");
     EXPECT_TRUE(testbed_.Device("/dev/hidraw3").Written().empty());
     EXPECT_EQ(Run({"-d", "/dev/hidraw9", "read"}), 1);
     EXPECT_THAT(err_.str(), ::testing::HasSubstr("no such reader present"));
@@ -169,11 +178,14 @@ TEST_F(TarselctlOnLinux, SecondOpenerGetsTheLockMessage) {
 
     for (const char* command : {"read", "defaults"}) {
         EXPECT_EQ(Run({command}), 1) << command;
-        EXPECT_EQ(err_.str(), "tarselctl: /dev/hidraw4: in use by another program: disconnect it in tarsel-demo first\n")
+        EXPECT_EQ(err_.str(),
+                  "tarselctl: /dev/hidraw4: in use by another program: disconnect it in "
+                  "tarsel-demo first\n")
             << command;
     }
     EXPECT_EQ(testbed_.Device("/dev/hidraw4").Written().size(), writtenBefore);
-    EXPECT_EQ(HidEnumDevices(kReaderProduct, kReaderVendor), std::vector<std::string>{"/dev/hidraw4"});
+    EXPECT_EQ(HidEnumDevices(kReaderProduct, kReaderVendor),
+              std::vector<std::string>{"/dev/hidraw4"});
     DeviceHandle second = HidOpenPath("/dev/hidraw4", &why);
     EXPECT_FALSE(second);
     EXPECT_EQ(why, OpenError::InUse);

@@ -52,8 +52,9 @@ mockdev::FakeHidraw::Responder Firmware(std::shared_ptr<sim::VirtualReader> mode
         std::vector<Bytes> answers;
         Bytes report;
         while (model->PendingInputReports() > 0 &&
-               model->WaitInputReport(report, std::chrono::milliseconds(0), nullptr, [] { return false; }) ==
-                   sim::VirtualReader::WaitOutcome::Report) {
+               model->WaitInputReport(report, std::chrono::milliseconds(0), nullptr, [] {
+                   return false;
+               }) == sim::VirtualReader::WaitOutcome::Report) {
             answers.emplace_back(report.begin() + 1, report.end());
         }
         return answers;
@@ -70,20 +71,23 @@ std::vector<std::string> Lines(const std::string& text) {
 class WatchOnLinux : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(umockdev_in_mock_environment()) << "run with LD_PRELOAD=libumockdev-preload.so.0";
+        ASSERT_TRUE(umockdev_in_mock_environment())
+            << "run with LD_PRELOAD=libumockdev-preload.so.0";
         char logDir[] = "/tmp/tarsel-watch-linux-test-XXXXXX";
         ASSERT_NE(::mkdtemp(logDir), nullptr);
         dir_ = logDir;
         LogOverrideExecutableDirectory(dir_);
         profile_ = dir_ + "/site.json";
-        // The profile: the factory settings as a virtual reader holds them, with the site's MSR block.
+        // The profile: the factory settings as a virtual reader holds them, with the site's MSR
+        // block.
         auto site = std::make_shared<sim::VirtualReader>();
         site->SetMsr(sim::MsrSettings::FromBlock(kSiteMsr));
         ProfileError error;
-        ASSERT_TRUE(WriteProfileFile(profile_,
-                                     Profile{MsrParamBlock::FromBytes(site->Msr().ToBlock()),
-                                             IButtonParamBlock::FromBytes(site->IButton().ToBlock())},
-                                     &error))
+        ASSERT_TRUE(
+            WriteProfileFile(profile_,
+                             Profile{MsrParamBlock::FromBytes(site->Msr().ToBlock()),
+                                     IButtonParamBlock::FromBytes(site->IButton().ToBlock())},
+                             &error))
             << error.Text();
         host_ = std::make_shared<LinuxHidHost>();
         UseHidHost(host_);
@@ -98,12 +102,14 @@ class WatchOnLinux : public ::testing::Test {
     }
 
     // A reader on USB port `port` with its command interface at /dev/hidraw<minor>.
-    mockdev::PluggedReader Plug(const std::string& port, int minor, const std::shared_ptr<sim::VirtualReader>& model,
+    mockdev::PluggedReader Plug(const std::string& port, int minor,
+                                const std::shared_ptr<sim::VirtualReader>& model,
                                 std::function<bool(const Bytes&)> swallow = nullptr) {
-        mockdev::PluggedReader plugged = testbed_.AddUsbReader({port, kReaderVendor, kReaderProduct, 0x0106, {minor},
-                                                                "SN" + std::to_string(minor)},
-                                                               mockdev::VendorReaderDescriptor(kPayload));
-        testbed_.Device("/dev/hidraw" + std::to_string(minor)).SetResponder(Firmware(model, std::move(swallow)));
+        mockdev::PluggedReader plugged = testbed_.AddUsbReader(
+            {port, kReaderVendor, kReaderProduct, 0x0106, {minor}, "SN" + std::to_string(minor)},
+            mockdev::VendorReaderDescriptor(kPayload));
+        testbed_.Device("/dev/hidraw" + std::to_string(minor))
+            .SetResponder(Firmware(model, std::move(swallow)));
         return plugged;
     }
 
@@ -112,8 +118,9 @@ class WatchOnLinux : public ::testing::Test {
             std::ostream out(&watchOut_);
             std::ostream err(&watchErr_);
             cli::Session session{out, err, nullptr, host_, "", &stop_, [] { return 143; }, nullptr};
-            watchStatus_ = cli::WatchProfile(session, profile_,
-                                             cli::WatchTimings{std::chrono::milliseconds(300), std::chrono::seconds(30)});
+            watchStatus_ = cli::WatchProfile(
+                session, profile_,
+                cli::WatchTimings{std::chrono::milliseconds(300), std::chrono::seconds(30)});
         });
     }
     int StopWatch() {
@@ -138,7 +145,9 @@ class WatchOnLinux : public ::testing::Test {
         cli::Environment environment;
         environment.out = &outStream;
         environment.err = &errStream;
-        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> { return host_; };
+        environment.makeHost = [this](const cli::SimulateOptions*) -> std::shared_ptr<HidHost> {
+            return host_;
+        };
         const char* argv[] = {"tarselctl", "status", profile_.c_str()};
         const int status = cli::RunTarselctl(3, argv, environment);
         out = outStream.str() + errStream.str();
@@ -165,10 +174,11 @@ TEST_F(WatchOnLinux, ReadersPluggedInAndOutAreEachServedOnce) {
     StartWatch();
     ASSERT_TRUE(AwaitLines(2)) << watchOut_.Text() << watchErr_.Text();
     EXPECT_EQ(Lines(watchOut_.Text()),
-              (std::vector<std::string>{
-                  "/dev/hidraw3  port usb:1-1  serial SN3  device ID 1A2B: applied and verified (changed: msr.speed, "
-                  "msr.beep.frequency)",
-                  "/dev/hidraw4  port usb:1-2  serial SN4  device ID 1A2B: already holds the profile; nothing sent"}));
+              (std::vector<std::string>{"/dev/hidraw3  port usb:1-1  serial SN3  device ID 1A2B: "
+                                        "applied and verified (changed: msr.speed, "
+                                        "msr.beep.frequency)",
+                                        "/dev/hidraw4  port usb:1-2  serial SN4  device ID 1A2B: "
+                                        "already holds the profile; nothing sent"}));
     EXPECT_EQ(present->Msr().ToBlock(), kSiteMsr);
     EXPECT_EQ(holding->ReceivedFrames().size(), 2U);
 
@@ -177,7 +187,8 @@ TEST_F(WatchOnLinux, ReadersPluggedInAndOutAreEachServedOnce) {
     const mockdev::PluggedReader laterPlug = Plug("1-3", 5, later);
     ASSERT_TRUE(AwaitLines(3)) << watchOut_.Text();
     EXPECT_EQ(Lines(watchOut_.Text())[2],
-              "/dev/hidraw5  port usb:1-3  serial SN5  device ID 1A2B: applied and verified (changed: msr.speed, "
+              "/dev/hidraw5  port usb:1-3  serial SN5  device ID 1A2B: applied and verified "
+              "(changed: msr.speed, "
               "msr.beep.frequency)");
     EXPECT_EQ(later->Msr().ToBlock(), kSiteMsr);
 
@@ -187,7 +198,8 @@ TEST_F(WatchOnLinux, ReadersPluggedInAndOutAreEachServedOnce) {
     Plug("1-3", 6, later);
     ASSERT_TRUE(AwaitLines(4)) << watchOut_.Text();
     EXPECT_EQ(Lines(watchOut_.Text())[3],
-              "/dev/hidraw6  port usb:1-3  serial SN6  device ID 1A2B: already holds the profile; nothing sent");
+              "/dev/hidraw6  port usb:1-3  serial SN6  device ID 1A2B: already holds the profile; "
+              "nothing sent");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(StopWatch(), 0);
     EXPECT_EQ(Lines(watchOut_.Text()).size(), 4U);
@@ -213,15 +225,19 @@ TEST_F(WatchOnLinux, ReaderUnpluggedDuringTheApplyIsReportedAndTheWatchGoesOn) {
     testbed_.Unplug(plugged);
     ASSERT_TRUE(AwaitLines(1)) << watchErr_.Text();
     EXPECT_EQ(Lines(watchOut_.Text())[0],
-              "/dev/hidraw3  port usb:1-1  serial SN3  device ID 1A2B: unplugged during the apply: MSR settings "
-              "taken, not verified (the read-back failed: reading the MSR settings failed (no answer, or refused)); "
-              "iButton settings in an unknown state: not confirmed (refused, or no answer), and the read-back "
+              "/dev/hidraw3  port usb:1-1  serial SN3  device ID 1A2B: unplugged during the apply: "
+              "MSR settings "
+              "taken, not verified (the read-back failed: reading the MSR settings failed (no "
+              "answer, or refused)); "
+              "iButton settings in an unknown state: not confirmed (refused, or no answer), and "
+              "the read-back "
               "failed: reading the iButton settings failed (no answer, or refused)");
 
     // The watch goes on: the next reader is served.
     ASSERT_TRUE(AwaitLines(2)) << watchOut_.Text();
-    EXPECT_THAT(Lines(watchOut_.Text())[1], HasSubstr("/dev/hidraw4  port usb:1-2  serial SN4  device ID 1A2B: "
-                                                      "applied and verified"));
+    EXPECT_THAT(Lines(watchOut_.Text())[1],
+                HasSubstr("/dev/hidraw4  port usb:1-2  serial SN4  device ID 1A2B: "
+                          "applied and verified"));
     EXPECT_EQ(StopWatch(), 0);
 }
 
@@ -242,11 +258,14 @@ TEST_F(WatchOnLinux, StatusOverSeveralReadersWithDifferentSettings) {
     std::string out;
     EXPECT_EQ(RunStatus(out), 1);
     EXPECT_EQ(out,
-              "/dev/hidraw3  port usb:1-1  serial SN3  device ID 0101  version \"TSR-3 HID reader V1.06\": holds "
+              "/dev/hidraw3  port usb:1-1  serial SN3  device ID 0101  version \"TSR-3 HID reader "
+              "V1.06\": holds "
               "the profile\n"
-              "/dev/hidraw4  port usb:1-2  serial SN4  device ID 1A2B  version \"TSR-3 HID reader V1.06\": differs "
+              "/dev/hidraw4  port usb:1-2  serial SN4  device ID 1A2B  version \"TSR-3 HID reader "
+              "V1.06\": differs "
               "in 2 fields (msr.speed, msr.beep.frequency)\n"
-              "/dev/hidraw5  port usb:1-3  serial SN5  device ID 1A2B  version \"TSR-3 HID reader V1.06\": differs "
+              "/dev/hidraw5  port usb:1-3  serial SN5  device ID 1A2B  version \"TSR-3 HID reader "
+              "V1.06\": differs "
               "in 1 field (ibutton.endChar)\n");
 
     // A reader another program holds is "in use"; the others are asked all the same.
@@ -254,8 +273,9 @@ TEST_F(WatchOnLinux, StatusOverSeveralReadersWithDifferentSettings) {
     DeviceHandle held = HidOpenPath(*host_, "/dev/hidraw4", &why);
     ASSERT_TRUE(held);
     EXPECT_EQ(RunStatus(out), 1);
-    EXPECT_THAT(out, HasSubstr("/dev/hidraw4  port usb:1-2  serial SN4: in use (in use by another program: "
-                               "disconnect it in tarsel-demo first)\n"));
+    EXPECT_THAT(
+        out, HasSubstr("/dev/hidraw4  port usb:1-2  serial SN4: in use (in use by another program: "
+                       "disconnect it in tarsel-demo first)\n"));
     EXPECT_THAT(out, HasSubstr("/dev/hidraw3  port usb:1-1  serial SN3  device ID 0101"));
     held.Close();
 }

@@ -52,8 +52,8 @@ std::string HexBytes(const Bytes& bytes) {
 std::string HidRecord(const std::string& devpath, std::uint16_t vendorId, std::uint16_t productId,
                       const Bytes& descriptor, const std::string& name) {
     return "P: " + devpath + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:" + Hex8(vendorId) + ":" +
-           Hex8(productId) + "\nE: HID_NAME=" + name + "\nH: report_descriptor=" +
-           HexBytes(descriptor) + "\n\n";
+           Hex8(productId) + "\nE: HID_NAME=" + name +
+           "\nH: report_descriptor=" + HexBytes(descriptor) + "\n\n";
 }
 
 void Check(bool ok, const std::string& what) {
@@ -361,10 +361,10 @@ Bytes VendorReaderDescriptor(std::uint8_t payload) {
 }
 
 Bytes KeyboardDescriptor() {
-    return {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15,
-            0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08,
-            0x81, 0x01, 0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19,
-            0x00, 0x29, 0x65, 0x81, 0x00, 0xC0};
+    return {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7,
+            0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01,
+            0x75, 0x08, 0x81, 0x01, 0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65,
+            0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0};
 }
 
 namespace {
@@ -399,8 +399,8 @@ FakeHidraw::Responder VersionResponder(std::size_t payload) {
 
 FakeHidraw::Responder IdentifyingResponder(std::size_t payload, std::string infoText,
                                            std::uint16_t deviceId) {
-    return [payload, infoText = std::move(infoText), deviceId](const Bytes& written)
-               -> std::vector<Bytes> {
+    return [payload, infoText = std::move(infoText),
+            deviceId](const Bytes& written) -> std::vector<Bytes> {
         const std::optional<std::uint8_t> command = BareCommand(written);
         if (command == 0x50) {
             const std::size_t length = infoText.size() + 2;

@@ -30,7 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 // One emulated hidraw node: answers the hidraw ioctls, records every written report and hands
 // back input reports one per read.
 class FakeHidraw {
-public:
+  public:
     // The input report payloads (report ID not included, as hidraw hands them out) that answer
     // one written output report.
     using Responder = std::function<std::vector<Bytes>(const Bytes& written)>;
@@ -50,7 +50,7 @@ public:
     // How many descriptors of this process have the node open right now.
     int OpenDescriptorCount() const;
 
-private:
+  private:
     static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
     static gboolean OnRead(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
     static gboolean OnWrite(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
@@ -92,7 +92,7 @@ struct PluggedReader {
 
 // A testbed that owns its fake devices. Creating it turns the preload library on.
 class Testbed {
-public:
+  public:
     Testbed();
     ~Testbed();
     Testbed(const Testbed&) = delete;
@@ -123,7 +123,7 @@ public:
     void HideNode(const std::string& node);
     void RestoreNode(const std::string& node);
 
-private:
+  private:
     PluggedReader AddRecord(const std::string& record, std::vector<std::string> removalOrder,
                             std::vector<std::string> nodes, std::vector<std::string> hidraws,
                             std::uint16_t vendorId, std::uint16_t productId,

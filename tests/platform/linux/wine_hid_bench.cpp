@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         ++first;
     }
     if (argc <= first) {
-        std::fprintf(stderr, "usage: %s [--command-interface-only] COMMAND [ARGUMENT...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--command-interface-only] COMMAND [ARGUMENT...]\n",
+                     argv[0]);
         return 2;
     }
     tarsel::mockdev::Testbed testbed;  // sets UMOCKDEV_DIR for the command

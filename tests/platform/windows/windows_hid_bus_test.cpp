@@ -31,7 +31,7 @@ void AskTheBench(const char* request) {
 }
 
 class WindowsHidBus : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { host_ = std::make_shared<WindowsHidHost>(); }
     static void TearDownTestSuite() { host_.reset(); }
 
@@ -40,7 +40,8 @@ protected:
         std::vector<std::string> paths;
         for (const std::string& path : host_->EnumeratePaths()) {
             const auto ids = host_->PeekAttributes(path);
-            if (ids && ids->vendorId == kVendor && ids->productId == kProduct) paths.push_back(path);
+            if (ids && ids->vendorId == kVendor && ids->productId == kProduct)
+                paths.push_back(path);
         }
         return paths;
     }
@@ -59,7 +60,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             if (!WaitForEventHandle(host_->EventDescriptor(), 500ms)) continue;
             for (const DeviceEvent& event : host_->TakeDeviceEvents()) {
-                if (event.kind == kind && event.name.find("VID_5131&PID_2007") != std::string::npos) {
+                if (event.kind == kind &&
+                    event.name.find("VID_5131&PID_2007") != std::string::npos) {
                     return true;
                 }
             }

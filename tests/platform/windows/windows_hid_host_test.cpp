@@ -12,8 +12,8 @@ using ::testing::HasSubstr;
 
 TEST(WindowsHidHost, AMissingInterfaceIsNotFound) {
     WindowsHidHost host;
-    const OpenResult opened =
-        host.Open("\\\\?\\hid#vid_5131&pid_2007#0&0000&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    const OpenResult opened = host.Open(
+        "\\\\?\\hid#vid_5131&pid_2007#0&0000&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}");
     EXPECT_EQ(opened.port, nullptr);
     EXPECT_EQ(opened.error, OpenError::NotFound);
     EXPECT_FALSE(host.PeekAttributes("\\\\?\\hid#nothing-here").has_value());
@@ -42,13 +42,13 @@ TEST(WindowsHidHost, KeyboardsAndMiceAreTheSystems) {
         USAGE usage;
         bool held;
     } cases[] = {
-        {0x01, 0x06, true},   // keyboard
-        {0x01, 0x07, true},   // keypad
-        {0x01, 0x02, true},   // mouse
-        {0x01, 0x01, true},   // pointer
-        {0x01, 0x05, false},  // game pad
+        {0x01, 0x06, true},     // keyboard
+        {0x01, 0x07, true},     // keypad
+        {0x01, 0x02, true},     // mouse
+        {0x01, 0x01, true},     // pointer
+        {0x01, 0x05, false},    // game pad
         {0xFF00, 0x01, false},  // a vendor page, as the readers' command interface
-        {0x0C, 0x01, false},  // consumer control
+        {0x0C, 0x01, false},    // consumer control
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.page << ":" << c.usage);
