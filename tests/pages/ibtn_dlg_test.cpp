@@ -961,7 +961,8 @@ TEST_F(IButtonPageTest, TheEncodingBesideEachFieldIsNamedInBothLanguages) {
         }
         EXPECT_NE(Edit("1160")->toolTip(), Edit("1161")->toolTip());
         EXPECT_NE(Edit("1164")->toolTip(), Edit("1161")->toolTip());
-        EXPECT_EQ(Edit("1164")->toolTip().contains(c.chinese ? U("清除") : QString("Clear")), true);
+        // The field of bytes says how to replace them, in the window's language.
+        EXPECT_TRUE(Edit("1164")->toolTip().contains(U(c.clearCaption)));
     }
 }
 
