@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "app/blocking_exchange.h"
@@ -21,9 +22,9 @@
 #include "app/connection.h"
 #include "app/controls.h"
 #include "app/hex_entry.h"
-#include "app/inserted_text.h"
 #include "app/tarsel_demo_dlg.h"
 #include "pages/ibtn_dlg_texts.h"
+#include "pages/reader_text_field.h"
 #include "protocol/identification.h"
 #include "protocol/msr_commands.h"
 
@@ -147,59 +148,6 @@ QString LowerHexByte(std::uint8_t value) {
     return QString::asprintf("%02x", static_cast<unsigned>(value));
 }
 
-// The longest start of UTF-8 bytes that fits in limit bytes and ends on a character boundary.
-QByteArray CutUtf8(const QByteArray& bytes, qsizetype limit) {
-    if (bytes.size() <= limit) return bytes;
-    qsizetype cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80) --cut;
-    return bytes.left(cut);
-}
-
-qsizetype Utf8Size(QStringView text) {
-    return text.toUtf8().size();
-}
-
-// Keeps a text field within kIButtonTextMax bytes of UTF-8, as a field with a byte limit does:
-// what the user types or pastes beyond the limit is left out, whole characters at a time, so
-// no character is ever cut in half (a Chinese character is 3 bytes). Deleting is never held up,
-// and text the program sets is not touched.
-class Utf8ByteLimit final : public QObject {
-  public:
-    Utf8ByteLimit(QLineEdit* edit, qsizetype limit)
-        : QObject(edit), edit_(edit), limit_(limit), before_(edit->text()) {
-        connect(edit, &QLineEdit::textEdited, this, &Utf8ByteLimit::OnUserEdit);
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { before_ = text; });
-    }
-
-  private:
-    void OnUserEdit(const QString& text) {
-        if (Utf8Size(text) <= limit_) return;
-        const auto [head, tail] = FindInsertedText(before_, text, edit_->cursorPosition());
-
-        const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
-        qsizetype room = limit_ - Utf8Size(QStringView(text).left(head)) -
-                         Utf8Size(QStringView(text).right(tail));
-        qsizetype kept = 0;
-        while (kept < inserted.size()) {
-            // A surrogate pair is one character.
-            const qsizetype step =
-                inserted.at(kept).isHighSurrogate() && kept + 1 < inserted.size() ? 2 : 1;
-            const qsizetype size = Utf8Size(inserted.mid(kept, step));
-            if (size > room) break;
-            room -= size;
-            kept += step;
-        }
-        const QString limited = text.left(head) + inserted.left(kept).toString() + text.right(tail);
-        edit_->setText(limited);
-        edit_->setCursorPosition(static_cast<int>(head + kept));
-    }
-
-    QLineEdit* edit_;
-    qsizetype limit_;
-    QString before_;
-};
-
 }  // namespace
 
 // The number counter is one for the whole process: a new main window (or page) goes on
@@ -225,6 +173,12 @@ QLabel* CIBtnDlg::NewLabel(const char* id, const char* text) {
     auto* created = new QLabel(QString::fromUtf8(text), this);
     if (id != nullptr) created->setObjectName(QString::fromLatin1(id));
     return created;
+}
+
+void CIBtnDlg::NewTextField(std::size_t field, QLabel* caption) {
+    auto* edit = NamedControl(new QLineEdit(this), kTextRows[field].id);
+    textFields_[field] =
+        new ReaderTextField(edit, caption, static_cast<qsizetype>(kIButtonTextMax));
 }
 
 QComboBox* CIBtnDlg::NewList(const char* id, QLabel* caption) {
@@ -333,21 +287,16 @@ QGroupBox* CIBtnDlg::CreateAffixGroup() {
     auto* affixGrid = new QGridLayout(affixGroup);
     QLabel* prefixCaption = NewLabel(ids::kPrefixCaption);
     QLabel* suffixCaption = NewLabel(ids::kSuffixCaption);
-    // All three text fields, in block order (withdraw, prefix, suffix).
-    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        textFields_[i].edit = NamedControl(new QLineEdit(this), kTextRows[i].id);
-        // A field stands for the bytes read back into it for as long as it shows the text they
-        // were shown as (TextFieldBytes): a keystroke the byte limit refuses changes nothing.
-        new Utf8ByteLimit(textFields_[i].edit, static_cast<qsizetype>(kIButtonTextMax));
-    }
-    prefixCaption->setBuddy(textFields_[kPrefix].edit);
-    suffixCaption->setBuddy(textFields_[kSuffix].edit);
+    NewTextField(kPrefix, prefixCaption);
+    NewTextField(kSuffix, suffixCaption);
     QPushButton* setAffix = CommandButton(this, ids::kSetAffix);
-    affixGrid->addWidget(prefixCaption, 0, 0);
-    affixGrid->addWidget(textFields_[kPrefix].edit, 0, 1);
-    affixGrid->addWidget(suffixCaption, 1, 0);
-    affixGrid->addWidget(textFields_[kSuffix].edit, 1, 1);
-    affixGrid->addWidget(setAffix, 2, 0, 1, 2);
+    for (const auto& [row, caption, field] :
+         {std::tuple{0, prefixCaption, kPrefix}, std::tuple{1, suffixCaption, kSuffix}}) {
+        affixGrid->addWidget(caption, row, 0);
+        affixGrid->addWidget(textFields_[field]->Edit(), row, 1);
+        affixGrid->addWidget(textFields_[field]->EncodingCell(), row, 2);
+    }
+    affixGrid->addWidget(setAffix, 2, 0, 1, 3);
     affixGrid->setRowStretch(3, 1);
     connect(setAffix, &QPushButton::clicked, this, &CIBtnDlg::OnSetAffix);
     return affixGroup;
@@ -357,11 +306,12 @@ QGroupBox* CIBtnDlg::CreateWithdrawGroup() {
     QGroupBox* withdrawGroup = NamedControl(new QGroupBox(this), ids::kWithdrawGroup);
     auto* withdrawGrid = new QGridLayout(withdrawGroup);
     QLabel* withdrawCaption = NewLabel(nullptr, texts::kWithdrawLabel);
-    withdrawCaption->setBuddy(textFields_[kWithdraw].edit);
+    NewTextField(kWithdraw, withdrawCaption);
     QPushButton* setWithdraw = CommandButton(this, ids::kSetWithdraw);
     withdrawGrid->addWidget(withdrawCaption, 0, 0);
-    withdrawGrid->addWidget(textFields_[kWithdraw].edit, 0, 1);
-    withdrawGrid->addWidget(setWithdraw, 1, 0, 1, 2);
+    withdrawGrid->addWidget(textFields_[kWithdraw]->Edit(), 0, 1);
+    withdrawGrid->addWidget(textFields_[kWithdraw]->EncodingCell(), 0, 2);
+    withdrawGrid->addWidget(setWithdraw, 1, 0, 1, 3);
     withdrawGrid->setRowStretch(2, 1);
     connect(setWithdraw, &QPushButton::clicked, this, &CIBtnDlg::OnSetWithdraw);
     return withdrawGroup;
@@ -409,7 +359,7 @@ QGridLayout* CIBtnDlg::CreateNumberDisplay() {
 }
 
 void CIBtnDlg::CreateControls() {
-    // Created in this order, which is the keyboard's order but for the text fields below.
+    // Created in this order, which is the keyboard's order.
     QGroupBox* modeGroup = CreateModeGroup();
     QGroupBox* enableGroup = CreateEnableGroup();
     QGroupBox* endCharGroup = CreateEndCharGroup();
@@ -433,17 +383,6 @@ void CIBtnDlg::CreateControls() {
     layout->addLayout(commandRow);
     layout->addLayout(numberGrid);
     layout->addStretch(1);
-
-    // The keyboard goes through the groups as they are laid out, row by row (the text fields
-    // were created in block order).
-    const auto button = [this](const char* id) {
-        return FindControlAs<QPushButton>(this, QString::fromLatin1(id));
-    };
-    setTabOrder(button(ids::kSetFilter), textFields_[kPrefix].edit);
-    setTabOrder(textFields_[kPrefix].edit, textFields_[kSuffix].edit);
-    setTabOrder(textFields_[kSuffix].edit, button(ids::kSetAffix));
-    setTabOrder(button(ids::kSetAffix), textFields_[kWithdraw].edit);
-    setTabOrder(textFields_[kWithdraw].edit, button(ids::kSetWithdraw));
 }
 
 void CIBtnDlg::OnInitDialog() {
@@ -470,7 +409,7 @@ void CIBtnDlg::OnInitDialog() {
     for (QLineEdit* edit : {endCharEdit_, filterStartEdit_, filterEndEdit_}) {
         edit->setMaxLength(kIButtonHexDigits);
     }
-    // The text fields' byte limit is kept by their Utf8ByteLimit.
+    // The text fields' byte limit is kept by their ReaderTextField.
 
     {
         const QSignalBlocker quiet(endCharList_);
@@ -489,6 +428,7 @@ void CIBtnDlg::OnInitDialog() {
 
 void CIBtnDlg::ApplyTexts(UiLanguage language) {
     ApplyCaptions(this, texts::kCaptions, language);
+    for (ReaderTextField* field : textFields_) field->ApplyTexts(language);
     RefillComboBox(List(ids::kFormatList), texts::kFormatItems, language);
     RefillComboBox(List(ids::kBuzzerList), texts::kBuzzerItems, language);
     RefillComboBox(List(ids::kFamilyCodeList), texts::kFamilyCodeItems, language);
@@ -509,12 +449,6 @@ std::uint8_t CIBtnDlg::EndCharFromControls() const {
     return kEndCharOfItem[static_cast<std::size_t>(index)];
 }
 
-QByteArray CIBtnDlg::TextFieldBytes(const TextField& field) const {
-    if (field.readBackBytes && field.edit->text() == field.readBackText)
-        return *field.readBackBytes;
-    return field.edit->text().toUtf8();
-}
-
 IButtonParamBlock CIBtnDlg::ParamBlockFromControls() const {
     IButtonParamBlock block;
     for (const BitListRow& row : kBitLists) {
@@ -525,8 +459,8 @@ IButtonParamBlock CIBtnDlg::ParamBlockFromControls() const {
         block.*row.byte = HexEditValue(FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id)));
     }
     for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        const QByteArray bytes =
-            CutUtf8(TextFieldBytes(textFields_[i]), static_cast<qsizetype>(kIButtonTextMax));
+        // Within the 15 bytes, cut between characters.
+        const QByteArray bytes = textFields_[i]->Collect();
         block.*kTextRows[i].length = static_cast<std::uint8_t>(bytes.size());
         std::copy(bytes.begin(), bytes.end(), (block.*kTextRows[i].text).begin());
     }
@@ -569,10 +503,7 @@ void CIBtnDlg::ShowParamBlock(const IButtonParamBlock& block) {
         const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
         const QByteArray bytes(reinterpret_cast<const char*>(field.data()),
                                static_cast<qsizetype>(end - field.begin()));
-        TextField& shown = textFields_[i];
-        shown.readBackText = QString::fromUtf8(bytes);
-        shown.readBackBytes = bytes;
-        shown.edit->setText(shown.readBackText);
+        textFields_[i]->Show(bytes);
     }
 }
 
@@ -688,7 +619,7 @@ void CIBtnDlg::OnSetFilter() {
 // 15 bytes, and the command refuses anything longer (a failure, nothing sent).
 void CIBtnDlg::OnSetWithdraw() {
     RunWithWorkerStopped(*MainWindow(), [this] {
-        const QByteArray text = TextFieldBytes(textFields_[kWithdraw]);
+        const QByteArray text = textFields_[kWithdraw]->Collect();
         Report(RunBlockingExchange([&] {
                    return CMD_IBTN_SET_WITHDRAW(
                        Handle(), reinterpret_cast<const std::uint8_t*>(text.constData()),
@@ -700,8 +631,8 @@ void CIBtnDlg::OnSetWithdraw() {
 
 void CIBtnDlg::OnSetAffix() {
     RunWithWorkerStopped(*MainWindow(), [this] {
-        const QByteArray prefix = TextFieldBytes(textFields_[kPrefix]);
-        const QByteArray suffix = TextFieldBytes(textFields_[kSuffix]);
+        const QByteArray prefix = textFields_[kPrefix]->Collect();
+        const QByteArray suffix = textFields_[kSuffix]->Collect();
         Report(RunBlockingExchange([&] {
                    return CMD_IBTN_SET_AFFIX(
                        Handle(), reinterpret_cast<const std::uint8_t*>(prefix.constData()),

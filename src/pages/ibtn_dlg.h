@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "app/page.h"
@@ -21,6 +19,7 @@ class QLineEdit;
 namespace tarsel {
 
 class CLabel;
+class ReaderTextField;
 
 namespace ibtn_texts {
 struct Outcome;
@@ -51,8 +50,8 @@ class CIBtnDlg : public IButtonPageBase {
     // self-defined end character gives 0.
     IButtonParamBlock ParamBlockFromControls() const;
     // Shows a settings block in the controls as a read-back does, sending nothing and running no
-    // handler. A text that is not UTF-8 shows replacement marks and goes back out byte for byte
-    // for as long as its field shows what it showed after the read-back.
+    // handler. Each text goes back out byte for byte for as long as its field shows what it
+    // showed after the read-back (ReaderTextField).
     void ShowParamBlock(const IButtonParamBlock& block);
 
     // Settings profiles: the iButton block.
@@ -66,15 +65,6 @@ class CIBtnDlg : public IButtonPageBase {
     ColourValue CharacterColour() const { return characterColour_; }
 
   private:
-    // A text field of the block (withdraw, prefix, suffix) and what a read-back put into it.
-    struct TextField {
-        QLineEdit* edit = nullptr;
-        // The bytes read back and the text they were shown as; used in place of the text while
-        // the field still shows exactly that.
-        std::optional<QByteArray> readBackBytes;
-        QString readBackText;
-    };
-
     // The controls, one group box (or row) each, in the order of the page's tab chain.
     void CreateControls();
     QGroupBox* CreateModeGroup();
@@ -88,6 +78,8 @@ class CIBtnDlg : public IButtonPageBase {
     // A label, with an ID when given; a list with its caption as buddy.
     QLabel* NewLabel(const char* id, const char* text = "");
     QComboBox* NewList(const char* id, QLabel* caption);
+    // The text field of kTextRows[field] (withdraw, prefix or suffix), named by caption.
+    void NewTextField(std::size_t field, QLabel* caption);
     void OnInitDialog();
 
     // The outcome of a button on the status line: blue with the success text (followed by
@@ -115,7 +107,6 @@ class CIBtnDlg : public IButtonPageBase {
     bool FailCheck(const LocalizedText& message, QLineEdit* focus);
 
     std::uint8_t EndCharFromControls() const;
-    QByteArray TextFieldBytes(const TextField& field) const;
     void ShowSelfDefinedEndChar(bool shown);
     void PaintCharacterColour();
 
@@ -127,7 +118,7 @@ class CIBtnDlg : public IButtonPageBase {
     QLineEdit* filterStartEdit_ = nullptr;
     QLineEdit* filterEndEdit_ = nullptr;
     // Withdraw, prefix, suffix.
-    std::array<TextField, 3> textFields_{};
+    std::array<ReaderTextField*, 3> textFields_{};
     CLabel* numberLabel_ = nullptr;
     QLineEdit* characterEdit_ = nullptr;
     ColourValue characterColour_ = kFailureColour;

@@ -13,8 +13,11 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "profile/profile.h"
 #include "sim/panel/sim_panel.h"
 #include "support/main_window_fixture.h"
 
@@ -588,8 +591,8 @@ TEST_F(IButtonPageTest, ReadBackThenApplyAllLeavesTheReadersBlockByteIdentical) 
              block.suffixLength = 3;
              block.suffixText = Field({0xE9, 0x74, 0xE9});  // "été" in Latin-1
          })},
-        // Fifteen marks are 45 bytes of UTF-8: the field refuses any keystroke, and a refused
-        // keystroke is no change.
+        // Fifteen bytes that are text in no encoding: the field is read-only, and a keystroke
+        // changes nothing.
         {"notUtf8WithARefusedKeystroke", With([](sim::IButtonSettings& block) {
              block.withdrawLength = 15;
              block.withdrawText = Field(Bytes(15, 0xFF));
@@ -617,22 +620,350 @@ TEST_F(IButtonPageTest, ReadBackThenApplyAllLeavesTheReadersBlockByteIdentical) 
     }
 }
 
-TEST_F(IButtonPageTest, ATextThatIsNotUtf8ShowsReplacementMarksUntilTheUserEditsIt) {
+// --- Texts set on a Chinese system, and bytes that are no text ----------------------------------
+
+// What the user does to a text field after the read-back.
+using TextAction = void (*)(IButtonPageTest&, const char* id);
+
+void Untouched(IButtonPageTest&, const char*) {}
+void AppendX(IButtonPageTest& page, const char* id) {
+    page.Edit(id)->setFocus();
+    page.Edit(id)->end(false);
+    QTest::keyClicks(page.Edit(id), "x");
+}
+void Backspace(IButtonPageTest& page, const char* id) {
+    page.Edit(id)->setFocus();
+    page.Edit(id)->end(false);
+    QTest::keyClick(page.Edit(id), Qt::Key_Backspace);
+}
+void SelectAllAndDelete(IButtonPageTest& page, const char* id) {
+    page.Edit(id)->setFocus();
+    QTest::keyClick(page.Edit(id), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(page.Edit(id), Qt::Key_Delete);
+}
+void CommitAtEnd(IButtonPageTest& page, const char* id, const char* text) {
+    page.Edit(id)->end(false);
+    page.Commit(id, U(text));
+}
+void AppendChinese(IButtonPageTest& page, const char* id) {
+    CommitAtEnd(page, id, "中");
+}
+// Two 2-byte characters into a field one byte short of full: neither fits; a letter does.
+void FillGb18030(IButtonPageTest& page, const char* id) {
+    CommitAtEnd(page, id, "卡卡");
+    AppendX(page, id);
+}
+// Four characters of four bytes each after two bytes: the fourth does not fit.
+void AppendFourByteCharacters(IButtonPageTest& page, const char* id) {
+    CommitAtEnd(page, id, "\U0001F600\U0001F600\U0001F600\U0001F600");
+}
+// From the field to its Clear button and press it, by keys only; then type a new text.
+void ClearByKeysAndType(IButtonPageTest& page, const char* id) {
+    page.Edit(id)->setFocus();
+    QTest::keyClick(page.Edit(id), Qt::Key_Tab);
+    QWidget* clear = page.Page()->focusWidget();
+    ASSERT_EQ(clear->objectName(), QString::fromLatin1(id) + "Clear");
+    QTest::keyClick(clear, Qt::Key_Space);
+    ASSERT_EQ(page.Page()->focusWidget(), page.Edit(id));
+    page.Commit(id, U("été"));
+}
+
+struct ReaderTextCase {
+    const char* name;
+    const char* field;     // 1164 withdraw, 1160 prefix, 1161 suffix
+    Bytes held;            // the reader's bytes
+    const char* shown;     // what the field shows after the read-back (UTF-8)
+    const char* encoding;  // the name beside the field; null: the Clear button is there instead
+    TextAction action;
+    const char* shownAfter;  // what the field shows after the action
+    const char* encodingAfter;
+    Bytes sent;  // the bytes the reader holds after the field's own button, and after apply-all
+};
+
+const Bytes kGbFourteen = {0xB6, 0xC1, 0xB6, 0xC1, 0xB6, 0xC1, 0xB6,
+                           0xC1, 0xB6, 0xC1, 0xB6, 0xC1, 0xB6, 0xC1};  // "读" seven times
+
+const ReaderTextCase kReaderTextCases[] = {
+    // Valid UTF-8, the system's code page.
+    {"utf8Untouched",
+     "1160",
+     {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1},
+     "读卡",
+     "UTF-8",
+     Untouched,
+     "读卡",
+     "UTF-8",
+     {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1}},
+    {"utf8Appended",
+     "1160",
+     {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1},
+     "读卡",
+     "UTF-8",
+     AppendX,
+     "读卡x",
+     "UTF-8",
+     {0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1, 0x78}},
+    {"asciiIsUtf8",
+     "1161",
+     {0x41, 0x42},
+     "AB",
+     "UTF-8",
+     AppendChinese,
+     "AB中",
+     "UTF-8",
+     {0x41, 0x42, 0xE4, 0xB8, 0xAD}},
+    {"emptyIsUtf8", "1164", {}, "", "UTF-8", AppendX, "x", "UTF-8", {0x78}},
+    // Valid GB18030 only: shown decoded, sent back in GB18030.
+    {"gbUntouched",
+     "1160",
+     {0xB6, 0xC1, 0xBF, 0xA8},
+     "读卡",
+     "GB18030",
+     Untouched,
+     "读卡",
+     "GB18030",
+     {0xB6, 0xC1, 0xBF, 0xA8}},
+    {"gbAppended",
+     "1160",
+     {0xB6, 0xC1, 0xBF, 0xA8},
+     "读卡",
+     "GB18030",
+     AppendX,
+     "读卡x",
+     "GB18030",
+     {0xB6, 0xC1, 0xBF, 0xA8, 0x78}},
+    {"gbBackspace",
+     "1161",
+     {0xB6, 0xC1, 0xBF, 0xA8},
+     "读卡",
+     "GB18030",
+     Backspace,
+     "读",
+     "GB18030",
+     {0xB6, 0xC1}},
+    {"gbChineseAppended",
+     "1164",
+     {0xB6, 0xC1, 0xBF, 0xA8},
+     "读卡",
+     "GB18030",
+     AppendChinese,
+     "读卡中",
+     "GB18030",
+     {0xB6, 0xC1, 0xBF, 0xA8, 0xD6, 0xD0}},
+    // Emptied, the field still sends in the encoding it was read in.
+    {"gbEmptiedAndRetyped",
+     "1164",
+     {0xB6, 0xC1, 0xBF, 0xA8},
+     "读卡",
+     "GB18030",
+     [](IButtonPageTest& page, const char* id) {
+         SelectAllAndDelete(page, id);
+         page.Commit(id, U("卡"));
+     },
+     "卡",
+     "GB18030",
+     {0xBF, 0xA8}},
+    // The 15-byte limit counts GB18030 bytes and never cuts a character.
+    {"gbLimitTwoByte", "1164", kGbFourteen, "读读读读读读读", "GB18030", FillGb18030,
+     "读读读读读读读x", "GB18030", Cat({kGbFourteen, {0x78}})},
+    {"gbLimitFourByte",
+     "1161",
+     {0xB6, 0xC1},
+     "读",
+     "GB18030",
+     AppendFourByteCharacters,
+     "读\U0001F600\U0001F600\U0001F600",
+     "GB18030",
+     {0xB6, 0xC1, 0x94, 0x39, 0xFC, 0x36, 0x94, 0x39, 0xFC, 0x36, 0x94, 0x39, 0xFC, 0x36}},
+    // Valid in neither: escaped, read-only, sent unchanged until cleared.
+    {"neitherUntouched", "1164", Bytes(15, 0xFF),
+     "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF", nullptr,
+     Untouched, "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF",
+     nullptr, Bytes(15, 0xFF)},
+    {"neitherBackspace", "1164", Bytes(15, 0xFF),
+     "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF", nullptr,
+     Backspace, "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF",
+     nullptr, Bytes(15, 0xFF)},
+    {"neitherTyped",
+     "1161",
+     {0xE9, 0x74, 0xE9},
+     "\\xE9t\\xE9",
+     nullptr,
+     AppendX,
+     "\\xE9t\\xE9",
+     nullptr,
+     {0xE9, 0x74, 0xE9}},
+    {"neitherBackslash",
+     "1160",
+     {0x5C, 0x41, 0x80},
+     "\\\\A\\x80",
+     nullptr,
+     Untouched,
+     "\\\\A\\x80",
+     nullptr,
+     {0x5C, 0x41, 0x80}},
+    // A GB18030 character cut in half at the end is no GB18030 text.
+    {"neitherHalfACharacter",
+     "1160",
+     {0xB6, 0xC1, 0xBF},
+     "\\xB6\\xC1\\xBF",
+     nullptr,
+     AppendX,
+     "\\xB6\\xC1\\xBF",
+     nullptr,
+     {0xB6, 0xC1, 0xBF}},
+    {"neitherCleared",
+     "1161",
+     {0xE9, 0x74, 0xE9},
+     "\\xE9t\\xE9",
+     nullptr,
+     ClearByKeysAndType,
+     "été",
+     "UTF-8",
+     {0xC3, 0xA9, 0x74, 0xC3, 0xA9}},
+};
+
+sim::IButtonSettings WithText(const char* field, const Bytes& bytes) {
+    sim::IButtonSettings settings = sim::IButtonSettings::Factory();
+    const auto length = static_cast<std::uint8_t>(bytes.size());
+    if (std::string_view(field) == "1164") {
+        settings.withdrawLength = length;
+        settings.withdrawText = Field(bytes);
+    } else if (std::string_view(field) == "1160") {
+        settings.prefixLength = length;
+        settings.prefixText = Field(bytes);
+    } else {
+        settings.suffixLength = length;
+        settings.suffixText = Field(bytes);
+    }
+    return settings;
+}
+
+// The length and bytes the reader holds for the field.
+std::pair<std::uint8_t, sim::IButtonSettings::TextField> HeldText(const sim::IButtonSettings& held,
+                                                                  const char* field) {
+    if (std::string_view(field) == "1164") return {held.withdrawLength, held.withdrawText};
+    if (std::string_view(field) == "1160") return {held.prefixLength, held.prefixText};
+    return {held.suffixLength, held.suffixText};
+}
+
+TEST_F(IButtonPageTest, ReaderTextsAreShownInTheirEncodingAndSentBackInIt) {
+    OpenReader();
+    for (const ReaderTextCase& c : kReaderTextCases) {
+        SCOPED_TRACE(c.name);
+        reader_->SetIButton(WithText(c.field, c.held));
+        Click("1173");
+        ASSERT_EQ(Status(), "read option success!!");
+
+        QWidget* encoding = PageControl((std::string(c.field) + "Encoding").c_str());
+        QWidget* clear = PageControl((std::string(c.field) + "Clear").c_str());
+        const auto expectBeside = [&](const char* name) {
+            EXPECT_EQ(encoding->isHidden(), name == nullptr);
+            EXPECT_EQ(clear->isHidden(), name != nullptr);
+            if (name != nullptr) {
+                EXPECT_EQ(ControlText(encoding), name);
+            }
+            EXPECT_EQ(Edit(c.field)->isReadOnly(), name == nullptr);
+        };
+        EXPECT_EQ(Edit(c.field)->text(), U(c.shown));
+        expectBeside(c.encoding);
+
+        c.action(*this, c.field);
+        EXPECT_EQ(Edit(c.field)->text(), U(c.shownAfter));
+        expectBeside(c.encodingAfter);
+
+        // The field's own button, then apply-all, each to a reader holding no text.
+        const Bytes expected = c.sent;
+        for (const char* button : {std::string_view(c.field) == "1164" ? "1167" : "1162", "1171"}) {
+            SCOPED_TRACE(button);
+            reader_->SetIButton(sim::IButtonSettings::Factory());
+            Click(button);
+            EXPECT_EQ(StatusColour(), kBlue) << Status().toStdString();
+            const auto [length, text] = HeldText(reader_->IButton(), c.field);
+            EXPECT_EQ(length, expected.size());
+            EXPECT_EQ(text, Field(expected));
+        }
+    }
+}
+
+// The prefix a Chinese Windows system sets for 读卡, in the frames themselves.
+TEST_F(IButtonPageTest, AGb18030PrefixGoesOutAsReadOrWithTheEditInGb18030) {
+    reader_->SetIButton(WithText("1160", {0xB6, 0xC1, 0xBF, 0xA8}));
+    OpenReader();
+    Click("1173");
+    EXPECT_EQ(Edit("1160")->text(), U("读卡"));
+
+    reader_->ClearWrittenReports();
+    Click("1162");
+    EXPECT_EQ(
+        LastFrame(),
+        Cat({{0x00, 0x21, 0x52, 0x04, 0xB6, 0xC1, 0xBF, 0xA8}, Zeros(11), {0x00}, Zeros(15)}));
+
+    AppendX(*this, "1160");
+    Click("1162");
+    EXPECT_EQ(LastFrame(), Cat({{0x00, 0x21, 0x52, 0x05, 0xB6, 0xC1, 0xBF, 0xA8, 0x78},
+                                Zeros(10),
+                                {0x00},
+                                Zeros(15)}));
+    Click("1171");
+    EXPECT_EQ(LastFrame(), Cat({{0x00, 0x37, 0x5D, 0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00},
+                                Zeros(15),
+                                {0x05, 0x00, 0xB6, 0xC1, 0xBF, 0xA8, 0x78},
+                                Zeros(10),
+                                Zeros(15)}));
+
+    // A profile keeps the bytes as they are: not UTF-8, so as hexadecimal digits.
+    Profile profile;
+    ASSERT_TRUE(window_->MsrSettingsPage()->CollectProfileBlock(profile));
+    ASSERT_TRUE(Page()->CollectProfileBlock(profile));
+    EXPECT_EQ(profile.ibutton.prefixLength, 5);
+    const ProfileDocument document = FormatProfile(profile);
+    ASSERT_TRUE(document.text.has_value()) << document.error.Text();
+    EXPECT_THAT(*document.text, ::testing::HasSubstr(R"("hex": "B6C1BFA878")"));
+}
+
+TEST_F(IButtonPageTest, TheEncodingBesideEachFieldIsNamedInBothLanguages) {
     reader_->SetIButton(With([](sim::IButtonSettings& block) {
         block.prefixLength = 2;
         block.prefixText = Field({0xB6, 0xC1});
+        block.withdrawLength = 1;
+        block.withdrawText = Field({0xFF});
     }));
     OpenReader();
     Click("1173");
-    EXPECT_EQ(Edit("1160")->text(), QString(2, QChar::ReplacementCharacter));
 
-    // Once the user changes the field, it stands for what it shows.
-    Edit("1160")->setFocus();
-    Edit("1160")->end(false);
-    QTest::keyClicks(Edit("1160"), "x");
-    Click("1171");
-    EXPECT_EQ(reader_->IButton().prefixLength, 7);
-    EXPECT_EQ(reader_->IButton().prefixText, Field({0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, 0x78}));
+    struct Case {
+        bool chinese;
+        const char* prefixEncoding;
+        const char* suffixEncoding;
+        const char* withdrawClear;
+        const char* clearCaption;
+    };
+    const Case cases[] = {
+        {false, "Prefix encoding: GB18030", "Suffix encoding: UTF-8", "Clear WithDraw", "Clear"},
+        {true, "前缀编码：GB18030", "后缀编码：UTF-8", "清除WithDraw", "清除"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chinese ? "Chinese" : "English");
+        if (c.chinese) {
+            UseChinese();
+        } else {
+            UseEnglish();
+        }
+        EXPECT_EQ(PageControl("1160Encoding")->accessibleName(), U(c.prefixEncoding));
+        EXPECT_EQ(PageControl("1161Encoding")->accessibleName(), U(c.suffixEncoding));
+        EXPECT_EQ(PageControl("1164Clear")->accessibleName(), U(c.withdrawClear));
+        EXPECT_EQ(ControlText(PageControl("1164Clear")), U(c.clearCaption));
+        // Each says what its encoding means, for the field as for the name beside it.
+        for (const char* id : {"1160", "1161", "1164", "1160Encoding", "1164Clear"}) {
+            EXPECT_FALSE(PageControl(id)->accessibleDescription().isEmpty()) << id;
+            EXPECT_EQ(PageControl(id)->toolTip(), PageControl(id)->accessibleDescription()) << id;
+        }
+        EXPECT_NE(Edit("1160")->toolTip(), Edit("1161")->toolTip());
+        EXPECT_NE(Edit("1164")->toolTip(), Edit("1161")->toolTip());
+        // The field of bytes says how to replace them, in the window's language.
+        EXPECT_TRUE(Edit("1164")->toolTip().contains(U(c.clearCaption)));
+    }
 }
 
 // --- The number display
