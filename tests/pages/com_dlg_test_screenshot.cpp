@@ -1,10 +1,12 @@
 // Renders the main window with the MSR settings page, connected to a virtual reader and after a
-// read-back, to a PNG: com_dlg_test_screenshot <file.png> [--chinese] [--width W --height H].
-// For the documentation and for checking the layout; not a test and not part of the product.
+// read-back, to a PNG: com_dlg_test_screenshot <file.png> [--chinese] [--width W --height H]; the
+// window is as large as the screen unless a size is given. For the documentation (see
+// scripts/screenshots) and for checking the layout; not a test and not part of the product.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 #include <memory>
@@ -20,10 +22,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption chinese(QStringLiteral("chinese"));
-    const QCommandLineOption width(QStringLiteral("width"), QString(), QStringLiteral("pixels"),
-                                   QStringLiteral("1280"));
-    const QCommandLineOption height(QStringLiteral("height"), QString(), QStringLiteral("pixels"),
-                                    QStringLiteral("760"));
+    const QCommandLineOption width(QStringLiteral("width"), QString(), QStringLiteral("pixels"));
+    const QCommandLineOption height(QStringLiteral("height"), QString(), QStringLiteral("pixels"));
     parser.addOptions({chinese, width, height});
     parser.addPositionalArgument(QStringLiteral("file"), QString());
     parser.process(app);
@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     tarsel::UseHidHost(sim);
     {
         tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-        window.resize(parser.value(width).toInt(), parser.value(height).toInt());
+        const QSize screen = window.screen()->size();
+        window.resize(parser.isSet(width) ? parser.value(width).toInt() : screen.width(),
+                      parser.isSet(height) ? parser.value(height).toInt() : screen.height());
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
         if (parser.isSet(chinese)) {

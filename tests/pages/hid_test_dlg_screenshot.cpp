@@ -1,10 +1,11 @@
-// Renders the main window on the keyboard-mode test page after two typed swipes, the first
-// without track 3, to a PNG: hid_test_dlg_screenshot <file.png> [--chinese]. For the
-// documentation only.
+// Renders the main window, as large as the screen, on the keyboard-mode test page after two
+// typed swipes, the first without track 3, to a PNG: hid_test_dlg_screenshot <file.png>
+// [--chinese]. For the documentation only (see scripts/screenshots).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTest>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+    window.resize(window.screen()->size());
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     if (args.contains(QStringLiteral("--chinese"))) {

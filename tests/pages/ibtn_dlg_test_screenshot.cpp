@@ -1,9 +1,11 @@
-// Renders the main window with the iButton page after a touch at the virtual reader to a PNG:
-// ibtn_dlg_test_screenshot <file.png> [--chinese]. For the documentation only.
+// Renders the main window, as large as the screen, with the iButton page after a touch at the
+// virtual reader to a PNG: ibtn_dlg_test_screenshot <file.png> [--chinese]. For the
+// documentation only (see scripts/screenshots).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
 #include <cstdio>
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+        window.resize(window.screen()->size());
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) return 1;
         const auto button = [&window](const char* id) {

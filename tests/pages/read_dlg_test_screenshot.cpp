@@ -1,5 +1,6 @@
-// Renders the swipe test page after a few swipes from the virtual reader to a PNG:
-// read_dlg_test_screenshot <file.png> [--chinese]. For the documentation only.
+// Renders the swipe test page after a few swipes from the virtual reader, the window as large as
+// the screen, to a PNG: read_dlg_test_screenshot <file.png> [--chinese]. For the documentation
+// only (see scripts/screenshots).
 //
 // As a user would with --simulate: the reader is connected with the connect button, switched to
 // HID custom mode (the MSR settings page would do that; here the reader's settings are set
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTest>
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     reader->SetMsr(msr);
 
     tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-    window.resize(1280, 800);
+    window.resize(window.screen()->size());
     window.show();
     tarsel::sim::SimPanel panel(host, kReaderPath);
     if (!QTest::qWaitForWindowExposed(&window)) return 1;

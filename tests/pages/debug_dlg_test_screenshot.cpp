@@ -1,0 +1,76 @@
+// Renders the main window, as large as the screen, with the command console after sending
+// 00 01 50 (the version query) to a virtual reader, to a PNG: debug_dlg_test_screenshot
+// <file.png> [--chinese]. For the documentation only (see scripts/screenshots).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <cstdio>
+#include <memory>
+
+#include "app/controls.h"
+#include "app/tarsel_demo_dlg.h"
+#include "link/hid_host_registry.h"
+#include "pages/main_window_pages.h"
+#include "readers/reader_models.h"
+#include "sim/sim_hid_host.h"
+
+namespace {
+
+// The reply is complete after a second of silence; this leaves room for a slow machine.
+constexpr int kWaitMs = 8000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: debug_dlg_test_screenshot <file.png> [--chinese]\n");
+        return 2;
+    }
+    auto sim = std::make_shared<tarsel::sim::SimHidHost>();
+    sim->AddInterface("virtual:reader-1", tarsel::kVirtualReaderModel.vendorId,
+                      tarsel::kVirtualReaderModel.productId);
+    tarsel::UseHidHost(sim);
+    int status = 1;
+    {
+        tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+        window.resize(window.screen()->size());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return 1;
+        const auto button = [&window](const char* id) {
+            return tarsel::FindControlAs<QAbstractButton>(&window, QString::fromLatin1(id));
+        };
+        if (args.contains(QStringLiteral("--chinese"))) {
+            if (button("1027") == nullptr) return 1;
+            button("1027")->click();
+        }
+        // As the user does it: connect, open the console, type the bytes and send them.
+        if (button("1002") == nullptr) return 1;
+        button("1002")->click();
+        if (!window.IsReaderOpen()) return 1;
+        window.TabControl()->setCurrentIndex(tarsel::kTabConsole);
+        QWidget* console = window.ConsolePage();
+        auto* input = tarsel::FindControlAs<QLineEdit>(console, QStringLiteral("1069"));
+        auto* send = tarsel::FindControlAs<QAbstractButton>(console, QStringLiteral("1070"));
+        auto* trace = tarsel::FindControlAs<QTextEdit>(console, QStringLiteral("1071"));
+        if (input == nullptr || send == nullptr || trace == nullptr) return 1;
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("00 01 50"));
+        send->click();
+        if (!QTest::qWaitFor([&] { return trace->toPlainText().contains(QLatin1String("RX: ")); },
+                             kWaitMs)) {
+            return 1;
+        }
+        QTest::qWait(200);
+        status = window.grab().save(args.at(1)) ? 0 : 1;
+    }
+    tarsel::UseHidHost(nullptr);
+    return status;
+}
