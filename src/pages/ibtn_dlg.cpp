@@ -80,54 +80,12 @@ inline constexpr char kCharacterEdit[] = "1205";
 
 namespace {
 
-// --- The settings block and the controls ---------------------------------------------------------
-// One table per kind of control, read in both directions (read-back and profiles fill the
-// controls from a block, the commands build their arguments from the controls), in the order a
-// read-back fills them.
-
-// A list whose item index is the value of one bit of a block byte.
-struct BitListRow {
-    const char* id;
-    std::uint8_t IButtonParamBlock::*byte;
-    std::uint8_t bit;
-};
-constexpr std::array<BitListRow, 5> kBitLists = {{
-    {ids::kInterfaceList, &IButtonParamBlock::ibtnModeByte, IBTN_MODE_HID_CUSTOM},
-    {ids::kFormatList, &IButtonParamBlock::ibtnModeByte, IBTN_MODE_DECIMAL},
-    {ids::kBuzzerList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_BEEP},
-    {ids::kFamilyCodeList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_FAMILY_CODE},
-    {ids::kCrcList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_CRC},
-}};
-
-// The end character list: the byte of each item; "Sel-define" takes the byte from 1163.
-constexpr int kSelfDefinedIndex = 2;
-constexpr std::array<std::uint8_t, 4> kEndCharOfItem = {END_CHAR_ENTER, END_CHAR_TAB, 0,
-                                                        END_CHAR_NONE};
-
-// A two-digit hexadecimal entry holding one block byte.
-struct HexEditRow {
-    const char* id;
-    std::uint8_t IButtonParamBlock::*byte;
-};
-constexpr std::array<HexEditRow, 2> kHexEdits = {{
-    {ids::kFilterStartEdit, &IButtonParamBlock::filterStart},
-    {ids::kFilterEndEdit, &IButtonParamBlock::filterEnd},
-}};
-
-// A text field with its length byte; in the order of CIBtnDlg::textFields_.
-struct TextRow {
-    const char* id;
-    std::uint8_t IButtonParamBlock::*length;
-    std::array<std::uint8_t, kIButtonTextMax> IButtonParamBlock::*text;
-};
+// The text fields, in the order of CIBtnDlg::textFields_ (the block's).
 constexpr std::size_t kWithdraw = 0;
 constexpr std::size_t kPrefix = 1;
 constexpr std::size_t kSuffix = 2;
-constexpr std::array<TextRow, 3> kTextRows = {{
-    {ids::kWithdrawEdit, &IButtonParamBlock::withdrawLength, &IButtonParamBlock::withdrawText},
-    {ids::kPrefixEdit, &IButtonParamBlock::prefixLength, &IButtonParamBlock::prefixText},
-    {ids::kSuffixEdit, &IButtonParamBlock::suffixLength, &IButtonParamBlock::suffixText},
-}};
+constexpr std::array<const char*, 3> kTextIds = {ids::kWithdrawEdit, ids::kPrefixEdit,
+                                                 ids::kSuffixEdit};
 
 // Lists and edits that have no caption of their own get a name for screen readers and
 // automation (the "bit0" labels beside them repeat from group to group).
@@ -141,10 +99,6 @@ constexpr std::array<CaptionEntry, 5> kAccessibleNames = {{
 
 std::uint8_t HexEditValue(const QLineEdit* edit) {
     return HexFieldToByte(edit->text());
-}
-
-QString LowerHexByte(std::uint8_t value) {
-    return QString::asprintf("%02x", static_cast<unsigned>(value));
 }
 
 // The longest start of UTF-8 bytes that fits in limit bytes and ends on a character boundary.
@@ -214,6 +168,7 @@ std::uint32_t CIBtnDlg::NumbersShown() {
 CIBtnDlg::CIBtnDlg(CTarselDemoDlg* mainWindow, QWidget* parent)
     : IButtonPageBase(mainWindow, parent) {
     CreateControls();
+    BindControls();
     OnInitDialog();
 }
 
@@ -334,8 +289,8 @@ QGroupBox* CIBtnDlg::CreateAffixGroup() {
     QLabel* prefixCaption = NewLabel(ids::kPrefixCaption);
     QLabel* suffixCaption = NewLabel(ids::kSuffixCaption);
     // All three text fields, in block order (withdraw, prefix, suffix).
-    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        textFields_[i].edit = NamedControl(new QLineEdit(this), kTextRows[i].id);
+    for (std::size_t i = 0; i < kTextIds.size(); ++i) {
+        textFields_[i].edit = NamedControl(new QLineEdit(this), kTextIds[i]);
         // A field stands for the bytes read back into it for as long as it shows the text they
         // were shown as (TextFieldBytes): a keystroke the byte limit refuses changes nothing.
         new Utf8ByteLimit(textFields_[i].edit, static_cast<qsizetype>(kIButtonTextMax));
@@ -502,11 +457,20 @@ void CIBtnDlg::ApplyTexts(UiLanguage language) {
 
 // --- Block <-> controls --------------------------------------------------------------------------
 
-std::uint8_t CIBtnDlg::EndCharFromControls() const {
-    const int index = endCharList_->currentIndex();
-    if (index == kSelfDefinedIndex) return HexEditValue(endCharEdit_);
-    if (index < 0 || static_cast<std::size_t>(index) >= kEndCharOfItem.size()) return END_CHAR_NONE;
-    return kEndCharOfItem[static_cast<std::size_t>(index)];
+void CIBtnDlg::BindControls() {
+    BindingHooks hooks;
+    hooks.showText = [this](const ProfileField& field, QLineEdit* edit,
+                            std::span<const std::uint8_t> bytes) {
+        ShowTextField(field, edit, bytes);
+    };
+    hooks.collectText = [this](const ProfileField& field, const QLineEdit* edit,
+                               std::span<std::uint8_t> bytes) {
+        CollectTextField(field, edit, bytes);
+    };
+    binder_ = std::make_unique<BlockBinder>(
+        this, FieldBlock::IButton,
+        BindingStyle{.upperCaseHex = false, .endCharEditHiddenUnlessSelfDefined = false},
+        std::move(hooks));
 }
 
 QByteArray CIBtnDlg::TextFieldBytes(const TextField& field) const {
@@ -515,65 +479,43 @@ QByteArray CIBtnDlg::TextFieldBytes(const TextField& field) const {
     return field.edit->text().toUtf8();
 }
 
+void CIBtnDlg::ShowTextField(const ProfileField& field, const QLineEdit* edit,
+                             std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> text = bytes.subspan(field.textOffset, field.maxBytes);
+    // The text of the field up to its first zero; the length byte is not used.
+    const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
+    const QByteArray shownBytes(reinterpret_cast<const char*>(text.data()),
+                                static_cast<qsizetype>(end - text.begin()));
+    for (TextField& shown : textFields_) {
+        if (shown.edit != edit) continue;
+        shown.readBackText = QString::fromUtf8(shownBytes);
+        shown.readBackBytes = shownBytes;
+        shown.edit->setText(shown.readBackText);
+    }
+}
+
+void CIBtnDlg::CollectTextField(const ProfileField& field, const QLineEdit* edit,
+                                std::span<std::uint8_t> bytes) const {
+    for (const TextField& shown : textFields_) {
+        if (shown.edit != edit) continue;
+        const QByteArray text =
+            CutUtf8(TextFieldBytes(shown), static_cast<qsizetype>(field.maxBytes));
+        bytes[field.offset] = static_cast<std::uint8_t>(text.size());
+        std::copy(text.begin(), text.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(field.textOffset));
+    }
+}
+
 IButtonParamBlock CIBtnDlg::ParamBlockFromControls() const {
-    IButtonParamBlock block;
-    for (const BitListRow& row : kBitLists) {
-        if (List(row.id)->currentIndex() > 0) block.*row.byte |= row.bit;
-    }
-    block.endChar = EndCharFromControls();
-    for (const HexEditRow& row : kHexEdits) {
-        block.*row.byte = HexEditValue(FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id)));
-    }
-    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        const QByteArray bytes =
-            CutUtf8(TextFieldBytes(textFields_[i]), static_cast<qsizetype>(kIButtonTextMax));
-        block.*kTextRows[i].length = static_cast<std::uint8_t>(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), (block.*kTextRows[i].text).begin());
-    }
-    return block;
+    // The page's checks are its buttons' (CheckEndChar, CheckFilter); collecting checks nothing.
+    std::array<std::uint8_t, IButtonParamBlock::kSize> bytes{};
+    binder_->Collect(bytes, 0, bytes.size());
+    return IButtonParamBlock::FromBytes(bytes);
 }
 
 void CIBtnDlg::ShowParamBlock(const IButtonParamBlock& block) {
-    for (const BitListRow& row : kBitLists) {
-        QComboBox* box = List(row.id);
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex((block.*row.byte & row.bit) != 0 ? 1 : 0);
-    }
-
-    // Any byte that is not one of the fixed items is a self-defined end character.
-    int index = kSelfDefinedIndex;
-    for (int i = 0; i < static_cast<int>(kEndCharOfItem.size()); ++i) {
-        if (i != kSelfDefinedIndex &&
-            kEndCharOfItem[static_cast<std::size_t>(i)] == block.endChar) {
-            index = i;
-        }
-    }
-    const bool selfDefined = index == kSelfDefinedIndex;
-    {
-        const QSignalBlocker quiet(endCharList_);
-        endCharList_->setCurrentIndex(index);
-    }
-    if (selfDefined) {
-        ShowSelfDefinedEndChar(true);
-        endCharEdit_->setText(LowerHexByte(block.endChar));
-    }
-
-    for (const HexEditRow& row : kHexEdits) {
-        FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id))
-            ->setText(LowerHexByte(block.*row.byte));
-    }
-
-    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        const auto& field = block.*kTextRows[i].text;
-        // The text of the field up to its first zero; the length byte is not used.
-        const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-        const QByteArray bytes(reinterpret_cast<const char*>(field.data()),
-                               static_cast<qsizetype>(end - field.begin()));
-        TextField& shown = textFields_[i];
-        shown.readBackText = QString::fromUtf8(bytes);
-        shown.readBackBytes = bytes;
-        shown.edit->setText(shown.readBackText);
-    }
+    const auto bytes = block.ToBytes();
+    binder_->Show(bytes, 0, bytes.size());
 }
 
 // --- Settings profiles ---------------------------------------------------------------------------
@@ -617,7 +559,7 @@ bool CIBtnDlg::FailCheck(const LocalizedText& message, QLineEdit* focus) {
 }
 
 bool CIBtnDlg::CheckEndChar() {
-    if (endCharList_->currentIndex() != kSelfDefinedIndex) return true;
+    if (endCharList_->currentIndex() != kEndCharUserItem) return true;
     if (endCharEdit_->text().size() != kIButtonHexDigits) {
         return FailCheck(texts::kEndCharMissing, endCharEdit_);
     }
@@ -668,7 +610,7 @@ void CIBtnDlg::OnSetEnable() {
 void CIBtnDlg::OnSetEndChar() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         if (!CheckEndChar()) return;
-        const std::uint8_t endChar = EndCharFromControls();
+        const std::uint8_t endChar = ParamBlockFromControls().endChar;
         Report(RunBlockingExchange([&] { return CMD_IBTN_SET_END_CHAR(Handle(), endChar); }),
                texts::kSetEndChar);
     });
@@ -770,7 +712,7 @@ void CIBtnDlg::OnGetDeviceId() {
 
 void CIBtnDlg::OnEndCharSelected(int index) {
     // Only the self-defined entry shows; its text and the reader stay as they are.
-    ShowSelfDefinedEndChar(index == kSelfDefinedIndex);
+    ShowSelfDefinedEndChar(index == kEndCharUserItem);
 }
 
 void CIBtnDlg::ShowSelfDefinedEndChar(bool shown) {

@@ -4,11 +4,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "app/page.h"
 #include "link/result.h"
+#include "pages/setting_binding.h"
 #include "protocol/ibutton_commands.h"
 
 class QComboBox;
@@ -114,13 +116,19 @@ class CIBtnDlg : public IButtonPageBase {
     bool CheckFilter();
     bool FailCheck(const LocalizedText& message, QLineEdit* focus);
 
-    std::uint8_t EndCharFromControls() const;
+    // Block <-> controls through the block's description; a text field is the page's own form.
+    void BindControls();
+    void ShowTextField(const ProfileField& field, const QLineEdit* edit,
+                       std::span<const std::uint8_t> bytes);
+    void CollectTextField(const ProfileField& field, const QLineEdit* edit,
+                          std::span<std::uint8_t> bytes) const;
     QByteArray TextFieldBytes(const TextField& field) const;
     void ShowSelfDefinedEndChar(bool shown);
     void PaintCharacterColour();
 
     QComboBox* List(const char* id) const;
 
+    std::unique_ptr<BlockBinder> binder_;
     QComboBox* endCharList_ = nullptr;
     QLabel* endCharLabel_ = nullptr;
     QLineEdit* endCharEdit_ = nullptr;
