@@ -60,25 +60,6 @@ std::optional<std::uint8_t> CodeOfItem(const ProfileField& field, int item) {
     return codes[static_cast<std::size_t>(item)];
 }
 
-// Whether a control is of the kind that can show a field in the way its description says.
-bool Fits(ControlKind kind, const QWidget* control) {
-    switch (kind) {
-        case ControlKind::CheckBox:
-            return qobject_cast<const QCheckBox*>(control) != nullptr;
-        case ControlKind::List:
-        case ControlKind::EndCharList:
-            return qobject_cast<const QComboBox*>(control) != nullptr;
-        case ControlKind::CharacterEdit:
-        case ControlKind::HexEdit:
-        case ControlKind::TextEdit:
-        case ControlKind::BoundaryEdit:
-            return qobject_cast<const QLineEdit*>(control) != nullptr;
-        case ControlKind::None:
-            break;
-    }
-    return false;
-}
-
 // The label that names a control, if it has one.
 QLabel* BuddyLabel(const QWidget* page, const QWidget* control) {
     for (QLabel* label : page->findChildren<QLabel*>()) {
@@ -100,6 +81,24 @@ std::uint8_t FirstCharacterByte(const QString& text) {
     return static_cast<std::uint8_t>(QString(first).toUtf8().at(0));
 }
 
+bool ControlFits(ControlKind kind, const QWidget* control) {
+    switch (kind) {
+        case ControlKind::CheckBox:
+            return qobject_cast<const QCheckBox*>(control) != nullptr;
+        case ControlKind::List:
+        case ControlKind::EndCharList:
+            return qobject_cast<const QComboBox*>(control) != nullptr;
+        case ControlKind::CharacterEdit:
+        case ControlKind::HexEdit:
+        case ControlKind::TextEdit:
+        case ControlKind::BoundaryEdit:
+            return qobject_cast<const QLineEdit*>(control) != nullptr;
+        case ControlKind::None:
+            break;
+    }
+    return false;
+}
+
 BlockBinder::BlockBinder(QWidget* page, FieldBlock block, BindingStyle style, BindingHooks hooks)
     : page_(page), style_(style), hooks_(std::move(hooks)) {
     for (const ProfileField& field : ProfileFields()) {
@@ -111,7 +110,8 @@ BlockBinder::BlockBinder(QWidget* page, FieldBlock block, BindingStyle style, Bi
         }
         // A field the page does not place stays unbound, which the description's test reports.
         const bool needsUserEdit = field.control == ControlKind::EndCharList;
-        if (!Fits(field.control, bound.control) || (needsUserEdit && bound.userEdit == nullptr)) {
+        if (!ControlFits(field.control, bound.control) ||
+            (needsUserEdit && bound.userEdit == nullptr)) {
             continue;
         }
         auto* list = qobject_cast<QComboBox*>(bound.control);

@@ -36,6 +36,10 @@ QString ByteAsText(std::uint8_t byte);
 // showed (Latin-1) goes back as the same byte; anything wider as the first byte of its UTF-8 form.
 std::uint8_t FirstCharacterByte(const QString& text);
 
+// Whether a control is of the kind that can show a field in the way its description says; a
+// field whose control does not fit stays unbound.
+bool ControlFits(ControlKind kind, const QWidget* control);
+
 // What a control says about the value it would put into the block.
 enum class BindingCheck {
     Complete,
