@@ -25,6 +25,7 @@ using namespace com_page;
 
 CComDlg::CComDlg(CTarselDemoDlg* mainWindow, QWidget* parent) : CPage(mainWindow, parent) {
     CreateControls();
+    BindControls();
     OnInitDialog();
     WireHandlers();
     connect(mainWindow, &CTarselDemoDlg::ReaderIdentified, this, &CComDlg::OnReaderIdentified);
@@ -35,7 +36,7 @@ void CComDlg::OnInitDialog() {
     SelectQuietly(dataFormatList_, 0);
     SelectQuietly(endCharList_, kEndCharEnterItem);
 
-    for (int code = 0; code < kSpeedCodeCount; ++code) speedList_->addItem(QString::number(code));
+    // The number lists have their items from the block's description.
     SelectQuietly(speedList_, 0);
 
     for (std::size_t index = 0; index < sentinelEdits_.size(); ++index) {
@@ -51,9 +52,6 @@ void CComDlg::OnInitDialog() {
     CheckQuietly(beepOnBadCheck_, true);
     CheckQuietly(beepOnGoodCheck_, true);
 
-    for (int frequency = BEEP_FREQUENCY_MIN; frequency <= kBeepFrequencyMax; ++frequency) {
-        beepFrequencyList_->addItem(QString::number(frequency));
-    }
     if (beepFrequencyList_->count() > 0) SelectQuietly(beepFrequencyList_, 0);
 
     for (QCheckBox* check : decodeChecks_) CheckQuietly(check, true);
@@ -166,10 +164,11 @@ std::vector<std::size_t> CComDlg::RowsNotShownExactly(const MsrParamBlock& block
     // read changes nothing; bytes the reply did not carry are unknown, so their rows are not.
     std::vector<std::size_t> rows;
     for (std::size_t row = 0; row < kBlockBindings.size(); ++row) {
-        const BlockBinding& binding = kBlockBindings[row];
         MsrParamBlock again = block;
-        const bool collected = (this->*binding.collect)(again) == MsrControlsCheck::Complete;
-        if (!collected || again != block || binding.endByte > length) rows.push_back(row);
+        const bool collected = CollectRow(row, again) == MsrControlsCheck::Complete;
+        if (!collected || again != block || kBlockBindings[row].endByte > length) {
+            rows.push_back(row);
+        }
     }
     return rows;
 }

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/page.h"
 #include "pages/com_dlg_controls.h"
+#include "pages/setting_binding.h"
 #include "protocol/msr_commands.h"
 
 class QCheckBox;
@@ -84,14 +87,27 @@ class CComDlg : public CPage {
         QLabel* label = nullptr;
         QLineEdit* edit = nullptr;
     };
-    // One row of the block <-> controls table: how a group of fields is shown and collected,
-    // the block bytes it covers ([firstByte, endByte)) and its name for the operator.
+    // One row of the block <-> controls table: the block bytes it covers ([firstByte, endByte)),
+    // shown and collected through the block's description, its name for the operator, and the
+    // page's own check of what it collected, if any.
     struct BlockBinding {
         LocalizedText name;
         std::size_t firstByte;
         std::size_t endByte;
-        void (CComDlg::*show)(const MsrParamBlock& block);
-        MsrControlsCheck (CComDlg::*collect)(MsrParamBlock& block) const;
+        MsrControlsCheck (CComDlg::*check)() const = nullptr;
+    };
+    // The rows, in block order, which is the order of read-back and of apply-all's checks.
+    enum BlockRow : std::size_t {
+        kInterfaceRow,
+        kSentinelRow,
+        kTrackMaskRow,
+        kEndCharRow,
+        kBeepFlagsRow,
+        kSpeedRow,
+        kDecodeRow,
+        kFilterRow,
+        kDeviceIdRow,
+        kFrequencyRow,
     };
     // Where the device ID field's text came from: a connect fills it only while nobody else has.
     enum class DeviceIdSource { Initial, Connect, Block, Operator };
@@ -139,30 +155,19 @@ class CComDlg : public CPage {
     // The line under the page naming those rows, in the current language; empty hides it.
     void ShowReadBackNote(UiLanguage language);
 
-    // --- Block <-> controls, one pair per row of kBlockBindings (com_dlg_binding.cpp) ----------
-    void ShowInterface(const MsrParamBlock& block);
-    MsrControlsCheck CollectInterface(MsrParamBlock& block) const;
-    void ShowSentinels(const MsrParamBlock& block);
-    MsrControlsCheck CollectSentinels(MsrParamBlock& block) const;
-    void ShowTrackMask(const MsrParamBlock& block);
-    MsrControlsCheck CollectTrackMask(MsrParamBlock& block) const;
-    void ShowEndChar(const MsrParamBlock& block);
-    MsrControlsCheck CollectEndChar(MsrParamBlock& block) const;
-    void ShowBeepFlags(const MsrParamBlock& block);
-    MsrControlsCheck CollectBeepFlags(MsrParamBlock& block) const;
-    void ShowSpeed(const MsrParamBlock& block);
-    MsrControlsCheck CollectSpeed(MsrParamBlock& block) const;
-    void ShowDecodeMask(const MsrParamBlock& block);
-    MsrControlsCheck CollectDecodeMask(MsrParamBlock& block) const;
-    void ShowFilter(const MsrParamBlock& block);
-    MsrControlsCheck CollectFilter(MsrParamBlock& block) const;
-    void ShowDeviceId(const MsrParamBlock& block);
-    MsrControlsCheck CollectDeviceId(MsrParamBlock& block) const;
-    void ShowBeepFrequency(const MsrParamBlock& block);
-    MsrControlsCheck CollectBeepFrequency(MsrParamBlock& block) const;
+    // --- Block <-> controls through the description (com_dlg_binding.cpp) -----------------------
+    void BindControls();
+    // Collects one row into block; for a check that fails, the control it is about.
+    MsrControlsCheck CollectRow(std::size_t row, MsrParamBlock& block,
+                                QWidget** atFault = nullptr) const;
+    // What the page does beyond the description: the filter fields follow the way shown, the
+    // boundaries take the form of the way, and a device ID from a block is no longer a connect's.
+    void OnSettingShown(const ProfileField& field, std::span<const std::uint8_t> bytes);
+    void ShowBoundary(const ProfileField& field, std::span<const std::uint8_t> bytes);
+    bool CollectBoundary(const ProfileField& field, std::span<std::uint8_t> bytes) const;
+    MsrControlsCheck CheckDecodeModes() const;
 
     // --- Shared readings of the controls -------------------------------------------------------
-    std::array<std::uint8_t, 6> Sentinels() const;
     bool DecodeModeChosen() const;
     void SetBoundaryRowOpen(const FilterBoundary& row, bool open);
     void ShowBoundaryValue(const FilterBoundary& row, const QString& text);
@@ -171,15 +176,13 @@ class CComDlg : public CPage {
     // A boundary's value as the filter command takes it (the character's code without
     // FILTER_ENABLED, or the position), or nullopt when its text cannot go out as typed.
     std::optional<std::uint8_t> BoundaryValue(std::size_t boundary, int way) const;
-    // The first list without a selection, in apply-all's order; null when all have one.
-    QComboBox* FirstListWithoutSelection() const;
 
     // Interface and data format
     QComboBox* interfaceList_ = nullptr;   // 1006
     QComboBox* dataFormatList_ = nullptr;  // 1007
     QComboBox* readModeList_ = nullptr;    // 1014
     // Output tracks and end character
-    std::array<QCheckBox*, com_page::kTrackOutBits.size()> trackOutChecks_{};
+    std::array<QCheckBox*, com_page::ids::kTrackOutChecks.size()> trackOutChecks_{};
     std::array<QLineEdit*, 6> sentinelEdits_{};   // 1008 to 1013
     std::array<QLabel*, 3> sentinelRowLabels_{};  // 1034, 1035, 1036
     QComboBox* endCharList_ = nullptr;            // 1018
@@ -191,7 +194,7 @@ class CComDlg : public CPage {
     QComboBox* beepFrequencyList_ = nullptr;  // 1144
     QComboBox* speedList_ = nullptr;          // 1024
     // Decode modes in decodeMask bit order: ISO, AAMVA, CadMV, RawData, JIS-II
-    std::array<QCheckBox*, com_page::kDecodeBits.size()> decodeChecks_{};
+    std::array<QCheckBox*, com_page::ids::kDecodeChecks.size()> decodeChecks_{};
     QLineEdit* deviceIdEdit_ = nullptr;  // 1148
     // Data filter
     QComboBox* filterWayList_ = nullptr;             // 1058
@@ -200,6 +203,7 @@ class CComDlg : public CPage {
     // One printable ASCII character, the form of a boundary in character range.
     QValidator* characterRangeValidator_ = nullptr;
 
+    std::unique_ptr<BlockBinder> binder_;
     DeviceIdSource deviceIdSource_ = DeviceIdSource::Initial;
     // The last read-back's inexact rows and, for a short reply, its length.
     QLabel* readBackNote_ = nullptr;

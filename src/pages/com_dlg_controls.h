@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "pages/setting_binding.h"
 #include "protocol/msr_commands.h"
 
 // The MSR settings page's control IDs and the forms its fields take, shared by the page's units
@@ -90,44 +91,15 @@ inline constexpr char kRestoreDefaults[] = "1046";
 
 // --- The forms of the fields ---------------------------------------------------------------------
 
-// List 1018: the end character the packet ends with.
-enum EndCharItem : int {
-    kEndCharEnterItem = 0,
-    kEndCharTabItem = 1,
-    kEndCharUserItem = 2,
-    kEndCharNullItem = 3
-};
-// The user's end character is two hexadecimal digits; a sentinel is one character.
-inline constexpr int kUserEndCharDigits = 2;
+// The sentinel is one character.
 inline constexpr int kSentinelLength = 1;
-// Device ID: two or four hexadecimal digits (one or two bytes).
-inline constexpr int kDeviceIdShortDigits = 2;
+// Device ID: up to four hexadecimal digits (two bytes).
 inline constexpr int kDeviceIdDigits = 4;
 // Filter fields: one character in character range, a decimal position in position range.
 inline constexpr int kCharacterRangeLength = 1;
 inline constexpr int kPositionRangeLength = 2;
-// List 1024 offers every speed code, list 1144 the frequency codes from BEEP_FREQUENCY_MIN up.
-inline constexpr int kSpeedCodeCount = 256;
-inline constexpr int kBeepFrequencyMax = 255;
 // A character this page sends as one byte: the reader has no wider characters.
 inline constexpr char kPrintableAsciiPattern[] = "[\\x20-\\x7E]?";
-// The block's bits behind the decode and track check boxes, in their order.
-inline constexpr std::array<std::uint8_t, 5> kDecodeBits = {DECODE_ISO, DECODE_AAMVA, DECODE_CADMV,
-                                                            DECODE_RAW, DECODE_JIS2};
-inline constexpr std::array<std::uint8_t, 3> kTrackOutBits = {TRACK_OUT_1, TRACK_OUT_2,
-                                                              TRACK_OUT_3};
-
-static_assert(ids::kDecodeChecks.size() == kDecodeBits.size());
-static_assert(ids::kTrackOutChecks.size() == kTrackOutBits.size());
-
-// A reader byte shown as text: one Latin-1 character, and nothing for 0 (the byte ends a
-// zero-terminated text).
-QString ByteAsText(std::uint8_t byte);
-
-// The byte a field's first character stands for, 0 for an empty field. A character the reader
-// showed (Latin-1) goes back as the same byte; anything wider as the first byte of its UTF-8 form.
-std::uint8_t FirstCharacterByte(const QString& text);
-
 // A field read as a signed decimal number in the way of atoi: leading blanks, one optional sign,
 // then digits up to the first other character; 0 when no digit follows the sign (so "+-5" is no
 // number and reads 0). nullopt when the digits do not fit in a long.

@@ -123,8 +123,9 @@ void CComDlg::DetectDevice() {
 void CComDlg::SetInterface() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         MsrParamBlock block;
-        if (CollectInterface(block) == MsrControlsCheck::NoSelection) {
-            ReportNoSelection(FirstListWithoutSelection());
+        QWidget* list = nullptr;
+        if (CollectRow(kInterfaceRow, block, &list) == MsrControlsCheck::NoSelection) {
+            ReportNoSelection(qobject_cast<const QComboBox*>(list));
             return;
         }
         const int interfaceMode = block.interfaceByte & INTERFACE_MODE_MASK;
@@ -143,9 +144,9 @@ void CComDlg::SetTrackOutput() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         CTarselDemoDlg& main = *MainWindow();
         MsrParamBlock block;
-        CollectSentinels(block);
-        CollectTrackMask(block);
-        switch (CollectEndChar(block)) {
+        CollectRow(kSentinelRow, block);
+        CollectRow(kTrackMaskRow, block);
+        switch (CollectRow(kEndCharRow, block)) {
             case MsrControlsCheck::NoSelection:
                 ReportNoSelection(endCharList_);
                 return;
@@ -172,8 +173,8 @@ void CComDlg::SetTrackOutput() {
 void CComDlg::SetBuzzer() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         MsrParamBlock block;
-        CollectBeepFlags(block);
-        if (CollectBeepFrequency(block) == MsrControlsCheck::NoSelection) {
+        CollectRow(kBeepFlagsRow, block);
+        if (CollectRow(kFrequencyRow, block) == MsrControlsCheck::NoSelection) {
             ReportNoSelection(beepFrequencyList_);
             return;
         }
@@ -190,7 +191,7 @@ void CComDlg::SetBuzzer() {
 void CComDlg::SetSpeed() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         MsrParamBlock block;
-        if (CollectSpeed(block) == MsrControlsCheck::NoSelection) {
+        if (CollectRow(kSpeedRow, block) == MsrControlsCheck::NoSelection) {
             ReportNoSelection(speedList_);
             return;
         }
@@ -228,7 +229,7 @@ void CComDlg::SetDecodeModes() {
         CTarselDemoDlg& main = *MainWindow();
         const UiLanguage language = main.GetUiLanguage();
         MsrParamBlock block;
-        if (CollectDecodeMask(block) == MsrControlsCheck::NoDecodeMode) {
+        if (CollectRow(kDecodeRow, block) == MsrControlsCheck::NoDecodeMode) {
             main.GetDialogs().ShowMessageBox(this, Pick(texts::kNoDecodeMode, language),
                                              Pick(texts::kLowerCaseErrorCaption, language),
                                              MessageIcon::Error, MessageButtons::Ok);
@@ -250,7 +251,7 @@ void CComDlg::SetDeviceId() {
         MsrParamBlock block;
         // An empty field is refused here, unlike in apply-all, which sends it as 0.
         if (deviceIdEdit_->text().isEmpty() ||
-            CollectDeviceId(block) != MsrControlsCheck::Complete) {
+            CollectRow(kDeviceIdRow, block) != MsrControlsCheck::Complete) {
             main.GetDialogs().ShowMessageBox(this,
                                              Pick(texts::kDeviceIdLength, main.GetUiLanguage()),
                                              QString::fromLatin1(texts::kDeviceIdCaption),

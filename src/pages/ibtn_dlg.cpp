@@ -81,54 +81,12 @@ inline constexpr char kCharacterEdit[] = "1205";
 
 namespace {
 
-// --- The settings block and the controls ---------------------------------------------------------
-// One table per kind of control, read in both directions (read-back and profiles fill the
-// controls from a block, the commands build their arguments from the controls), in the order a
-// read-back fills them.
-
-// A list whose item index is the value of one bit of a block byte.
-struct BitListRow {
-    const char* id;
-    std::uint8_t IButtonParamBlock::*byte;
-    std::uint8_t bit;
-};
-constexpr std::array<BitListRow, 5> kBitLists = {{
-    {ids::kInterfaceList, &IButtonParamBlock::ibtnModeByte, IBTN_MODE_HID_CUSTOM},
-    {ids::kFormatList, &IButtonParamBlock::ibtnModeByte, IBTN_MODE_DECIMAL},
-    {ids::kBuzzerList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_BEEP},
-    {ids::kFamilyCodeList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_FAMILY_CODE},
-    {ids::kCrcList, &IButtonParamBlock::ibtnEnableByte, IBTN_ENABLE_CRC},
-}};
-
-// The end character list: the byte of each item; "Sel-define" takes the byte from 1163.
-constexpr int kSelfDefinedIndex = 2;
-constexpr std::array<std::uint8_t, 4> kEndCharOfItem = {END_CHAR_ENTER, END_CHAR_TAB, 0,
-                                                        END_CHAR_NONE};
-
-// A two-digit hexadecimal entry holding one block byte.
-struct HexEditRow {
-    const char* id;
-    std::uint8_t IButtonParamBlock::*byte;
-};
-constexpr std::array<HexEditRow, 2> kHexEdits = {{
-    {ids::kFilterStartEdit, &IButtonParamBlock::filterStart},
-    {ids::kFilterEndEdit, &IButtonParamBlock::filterEnd},
-}};
-
-// A text field with its length byte; in the order of CIBtnDlg::textFields_.
-struct TextRow {
-    const char* id;
-    std::uint8_t IButtonParamBlock::*length;
-    std::array<std::uint8_t, kIButtonTextMax> IButtonParamBlock::*text;
-};
+// The text fields, in the order of CIBtnDlg::textFields_ (the block's).
 constexpr std::size_t kWithdraw = 0;
 constexpr std::size_t kPrefix = 1;
 constexpr std::size_t kSuffix = 2;
-constexpr std::array<TextRow, 3> kTextRows = {{
-    {ids::kWithdrawEdit, &IButtonParamBlock::withdrawLength, &IButtonParamBlock::withdrawText},
-    {ids::kPrefixEdit, &IButtonParamBlock::prefixLength, &IButtonParamBlock::prefixText},
-    {ids::kSuffixEdit, &IButtonParamBlock::suffixLength, &IButtonParamBlock::suffixText},
-}};
+constexpr std::array<const char*, 3> kTextIds = {ids::kWithdrawEdit, ids::kPrefixEdit,
+                                                 ids::kSuffixEdit};
 
 // Lists and edits that have no caption of their own get a name for screen readers and
 // automation (the "bit0" labels beside them repeat from group to group).
@@ -142,10 +100,6 @@ constexpr std::array<CaptionEntry, 5> kAccessibleNames = {{
 
 std::uint8_t HexEditValue(const QLineEdit* edit) {
     return HexFieldToByte(edit->text());
-}
-
-QString LowerHexByte(std::uint8_t value) {
-    return QString::asprintf("%02x", static_cast<unsigned>(value));
 }
 
 }  // namespace
@@ -162,6 +116,7 @@ std::uint32_t CIBtnDlg::NumbersShown() {
 CIBtnDlg::CIBtnDlg(CTarselDemoDlg* mainWindow, QWidget* parent)
     : IButtonPageBase(mainWindow, parent) {
     CreateControls();
+    BindControls();
     OnInitDialog();
 }
 
@@ -176,7 +131,7 @@ QLabel* CIBtnDlg::NewLabel(const char* id, const char* text) {
 }
 
 void CIBtnDlg::NewTextField(std::size_t field, QLabel* caption) {
-    auto* edit = NamedControl(new QLineEdit(this), kTextRows[field].id);
+    auto* edit = NamedControl(new QLineEdit(this), kTextIds[field]);
     textFields_[field] =
         new ReaderTextField(edit, caption, static_cast<qsizetype>(kIButtonTextMax));
 }
@@ -442,69 +397,56 @@ void CIBtnDlg::ApplyTexts(UiLanguage language) {
 
 // --- Block <-> controls --------------------------------------------------------------------------
 
-std::uint8_t CIBtnDlg::EndCharFromControls() const {
-    const int index = endCharList_->currentIndex();
-    if (index == kSelfDefinedIndex) return HexEditValue(endCharEdit_);
-    if (index < 0 || static_cast<std::size_t>(index) >= kEndCharOfItem.size()) return END_CHAR_NONE;
-    return kEndCharOfItem[static_cast<std::size_t>(index)];
+void CIBtnDlg::BindControls() {
+    BindingHooks hooks;
+    hooks.showText = [this](const ProfileField& field, QLineEdit* edit,
+                            std::span<const std::uint8_t> bytes) {
+        ShowTextField(field, edit, bytes);
+    };
+    hooks.collectText = [this](const ProfileField& field, const QLineEdit* edit,
+                               std::span<std::uint8_t> bytes) {
+        CollectTextField(field, edit, bytes);
+    };
+    binder_ = std::make_unique<BlockBinder>(
+        this, FieldBlock::IButton,
+        BindingStyle{.upperCaseHex = false, .endCharEditHiddenUnlessSelfDefined = false},
+        std::move(hooks));
+}
+
+void CIBtnDlg::ShowTextField(const ProfileField& field, const QLineEdit* edit,
+                             std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> text = bytes.subspan(field.textOffset, field.maxBytes);
+    // The text of the field up to its first zero; the length byte is not used.
+    const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
+    const QByteArray shownBytes(reinterpret_cast<const char*>(text.data()),
+                                static_cast<qsizetype>(end - text.begin()));
+    for (ReaderTextField* shown : textFields_) {
+        if (shown->Edit() == edit) shown->Show(shownBytes);
+    }
+}
+
+void CIBtnDlg::CollectTextField(const ProfileField& field, const QLineEdit* edit,
+                                std::span<std::uint8_t> bytes) const {
+    for (const ReaderTextField* shown : textFields_) {
+        if (shown->Edit() != edit) continue;
+        // The field holds itself within its byte limit, cut between characters.
+        const QByteArray text = shown->Collect().left(static_cast<qsizetype>(field.maxBytes));
+        bytes[field.offset] = static_cast<std::uint8_t>(text.size());
+        std::copy(text.begin(), text.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(field.textOffset));
+    }
 }
 
 IButtonParamBlock CIBtnDlg::ParamBlockFromControls() const {
-    IButtonParamBlock block;
-    for (const BitListRow& row : kBitLists) {
-        if (List(row.id)->currentIndex() > 0) block.*row.byte |= row.bit;
-    }
-    block.endChar = EndCharFromControls();
-    for (const HexEditRow& row : kHexEdits) {
-        block.*row.byte = HexEditValue(FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id)));
-    }
-    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        // Within the 15 bytes, cut between characters.
-        const QByteArray bytes = textFields_[i]->Collect();
-        block.*kTextRows[i].length = static_cast<std::uint8_t>(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), (block.*kTextRows[i].text).begin());
-    }
-    return block;
+    // The page's checks are its buttons' (CheckEndChar, CheckFilter); collecting checks nothing.
+    std::array<std::uint8_t, IButtonParamBlock::kSize> bytes{};
+    binder_->Collect(bytes, 0, bytes.size());
+    return IButtonParamBlock::FromBytes(bytes);
 }
 
 void CIBtnDlg::ShowParamBlock(const IButtonParamBlock& block) {
-    for (const BitListRow& row : kBitLists) {
-        QComboBox* box = List(row.id);
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex((block.*row.byte & row.bit) != 0 ? 1 : 0);
-    }
-
-    // Any byte that is not one of the fixed items is a self-defined end character.
-    int index = kSelfDefinedIndex;
-    for (int i = 0; i < static_cast<int>(kEndCharOfItem.size()); ++i) {
-        if (i != kSelfDefinedIndex &&
-            kEndCharOfItem[static_cast<std::size_t>(i)] == block.endChar) {
-            index = i;
-        }
-    }
-    const bool selfDefined = index == kSelfDefinedIndex;
-    {
-        const QSignalBlocker quiet(endCharList_);
-        endCharList_->setCurrentIndex(index);
-    }
-    if (selfDefined) {
-        ShowSelfDefinedEndChar(true);
-        endCharEdit_->setText(LowerHexByte(block.endChar));
-    }
-
-    for (const HexEditRow& row : kHexEdits) {
-        FindControlAs<QLineEdit>(this, QString::fromLatin1(row.id))
-            ->setText(LowerHexByte(block.*row.byte));
-    }
-
-    for (std::size_t i = 0; i < kTextRows.size(); ++i) {
-        const auto& field = block.*kTextRows[i].text;
-        // The text of the field up to its first zero; the length byte is not used.
-        const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-        const QByteArray bytes(reinterpret_cast<const char*>(field.data()),
-                               static_cast<qsizetype>(end - field.begin()));
-        textFields_[i]->Show(bytes);
-    }
+    const auto bytes = block.ToBytes();
+    binder_->Show(bytes, 0, bytes.size());
 }
 
 // --- Settings profiles ---------------------------------------------------------------------------
@@ -548,7 +490,7 @@ bool CIBtnDlg::FailCheck(const LocalizedText& message, QLineEdit* focus) {
 }
 
 bool CIBtnDlg::CheckEndChar() {
-    if (endCharList_->currentIndex() != kSelfDefinedIndex) return true;
+    if (endCharList_->currentIndex() != kEndCharUserItem) return true;
     if (endCharEdit_->text().size() != kIButtonHexDigits) {
         return FailCheck(texts::kEndCharMissing, endCharEdit_);
     }
@@ -599,7 +541,7 @@ void CIBtnDlg::OnSetEnable() {
 void CIBtnDlg::OnSetEndChar() {
     RunWithWorkerStopped(*MainWindow(), [this] {
         if (!CheckEndChar()) return;
-        const std::uint8_t endChar = EndCharFromControls();
+        const std::uint8_t endChar = ParamBlockFromControls().endChar;
         Report(RunBlockingExchange([&] { return CMD_IBTN_SET_END_CHAR(Handle(), endChar); }),
                texts::kSetEndChar);
     });
@@ -701,7 +643,7 @@ void CIBtnDlg::OnGetDeviceId() {
 
 void CIBtnDlg::OnEndCharSelected(int index) {
     // Only the self-defined entry shows; its text and the reader stay as they are.
-    ShowSelfDefinedEndChar(index == kSelfDefinedIndex);
+    ShowSelfDefinedEndChar(index == kEndCharUserItem);
 }
 
 void CIBtnDlg::ShowSelfDefinedEndChar(bool shown) {

@@ -3,10 +3,12 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "app/page.h"
 #include "link/result.h"
+#include "pages/setting_binding.h"
 #include "protocol/ibutton_commands.h"
 
 class QComboBox;
@@ -78,7 +80,7 @@ class CIBtnDlg : public IButtonPageBase {
     // A label, with an ID when given; a list with its caption as buddy.
     QLabel* NewLabel(const char* id, const char* text = "");
     QComboBox* NewList(const char* id, QLabel* caption);
-    // The text field of kTextRows[field] (withdraw, prefix or suffix), named by caption.
+    // The text field of kTextIds[field] (withdraw, prefix or suffix), named by caption.
     void NewTextField(std::size_t field, QLabel* caption);
     void OnInitDialog();
 
@@ -106,12 +108,18 @@ class CIBtnDlg : public IButtonPageBase {
     bool CheckFilter();
     bool FailCheck(const LocalizedText& message, QLineEdit* focus);
 
-    std::uint8_t EndCharFromControls() const;
+    // Block <-> controls through the block's description; a text field is the page's own form.
+    void BindControls();
+    void ShowTextField(const ProfileField& field, const QLineEdit* edit,
+                       std::span<const std::uint8_t> bytes);
+    void CollectTextField(const ProfileField& field, const QLineEdit* edit,
+                          std::span<std::uint8_t> bytes) const;
     void ShowSelfDefinedEndChar(bool shown);
     void PaintCharacterColour();
 
     QComboBox* List(const char* id) const;
 
+    std::unique_ptr<BlockBinder> binder_;
     QComboBox* endCharList_ = nullptr;
     QLabel* endCharLabel_ = nullptr;
     QLineEdit* endCharEdit_ = nullptr;

@@ -789,6 +789,11 @@ bool WriteProfileFile(const std::string& path, const Profile& profile, ProfileEr
     return true;
 }
 
+std::string FieldValueText(const Profile& profile, const ProfileField& field) {
+    const Json* value = FieldValue(DocumentJson(profile), field.path);
+    return value ? value->dump(-1, ' ', false, Json::error_handler_t::replace) : std::string();
+}
+
 std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profile& actual) {
     const BlockBytes want(expected);
     const BlockBytes have(actual);

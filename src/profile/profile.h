@@ -75,6 +75,12 @@ struct BlockDifference {
     std::string actualValue;
 };
 
+struct ProfileField;
+
+// The value of field in profile as a profile document writes it ("true", "\"keyboard\"", "200");
+// empty for a field the document leaves out there (a boundary without its way).
+std::string FieldValueText(const Profile& profile, const ProfileField& field);
+
 // Byte-for-byte comparison of both blocks, named by field, in block order. The iButton block's
 // reserved byte is not compared: the reader is free to return anything there.
 std::vector<BlockDifference> CompareBlocks(const Profile& expected, const Profile& actual);

@@ -50,31 +50,53 @@ using I = IButtonParamBlock;
 constexpr FieldBlock kMsr = FieldBlock::Msr;
 constexpr FieldBlock kIButton = FieldBlock::IButton;
 
+constexpr ControlKind kCheckBox = ControlKind::CheckBox;
+constexpr ControlKind kList = ControlKind::List;
+constexpr ControlKind kHexEdit = ControlKind::HexEdit;
+
+// A field of the MSR tracks group: its own control, captioned by its track's row.
 constexpr ProfileField Track(const char* path, FieldKind kind, std::size_t offset,
-                             std::uint8_t mask) {
-    return {.path = path, .kind = kind, .block = kMsr, .offset = offset, .mask = mask};
+                             std::uint8_t mask, const char* controlId, const char* captionKey) {
+    return {.path = path,
+            .kind = kind,
+            .block = kMsr,
+            .offset = offset,
+            .mask = mask,
+            .control = kind == kSwitch ? kCheckBox : ControlKind::CharacterEdit,
+            .controlId = controlId,
+            .captionKey = captionKey};
 }
 
-constexpr ProfileField Boundary(const char* path, std::size_t offset) {
+constexpr ProfileField Boundary(const char* path, std::size_t offset, const char* controlId,
+                                const char* captionKey) {
     return {.path = path,
             .kind = FieldKind::Boundary,
             .block = kMsr,
             .offset = offset,
             .asciiOnly = true,
-            .condition = &kWithRangeWay};
+            .condition = &kWithRangeWay,
+            .control = ControlKind::BoundaryEdit,
+            .controlId = controlId,
+            .captionKey = captionKey};
 }
 
 constexpr ProfileField IButtonText(const char* path, std::size_t lengthOffset,
-                                   std::size_t textOffset) {
+                                   std::size_t textOffset, const char* controlId,
+                                   const char* captionKey) {
     return {.path = path,
             .kind = FieldKind::Text,
             .block = kIButton,
             .offset = lengthOffset,
             .textOffset = textOffset,
-            .maxBytes = kIButtonTextMax};
+            .maxBytes = kIButtonTextMax,
+            .control = ControlKind::TextEdit,
+            .controlId = controlId,
+            .captionKey = captionKey};
 }
 
-// In document order. One row per field, so that the table reads as one.
+// In document order. One row per field, so that the table reads as one. The control IDs are the
+// settings pages' (com_dlg_controls.h, ibtn_dlg.cpp); tests/pages/setting_description_test.cpp
+// finds each on its page.
 // clang-format off
 constexpr std::array kFields = std::to_array<ProfileField>({
     {.path = "$schema", .kind = kSchemaRef, .optional = true,
@@ -87,69 +109,92 @@ constexpr std::array kFields = std::to_array<ProfileField>({
     {.path = "msr.interface", .kind = kChoice, .block = kMsr, .offset = M::kInterfaceByteOffset,
      .mask = INTERFACE_MODE_MASK, .choices = kMsrInterfaces,
      .note = "\"mode-2\" and \"mode-3\" are codes the reader takes but the settings page "
-             "does not offer"},
+             "does not offer",
+     .control = kList, .controlId = "1006", .captionKey = "1031"},
     {.path = "msr.dataFormat", .kind = kChoice, .block = kMsr, .offset = M::kInterfaceByteOffset,
-     .mask = INTERFACE_BINARY, .choices = kDataFormats},
+     .mask = INTERFACE_BINARY, .choices = kDataFormats,
+     .control = kList, .controlId = "1007", .captionKey = "1032"},
     {.path = "msr.readMode", .kind = kChoice, .block = kMsr, .offset = M::kInterfaceByteOffset,
-     .mask = INTERFACE_COMMAND_READ, .choices = kReadModes},
-    Track("msr.tracks.track1.output", kSwitch, M::kTrackMaskOffset, TRACK_OUT_1),
-    Track("msr.tracks.track1.startSentinel", kCharacter, M::kT1StartSentinelOffset, 0xFF),
-    Track("msr.tracks.track1.endSentinel", kCharacter, M::kT1EndSentinelOffset, 0xFF),
-    Track("msr.tracks.track2.output", kSwitch, M::kTrackMaskOffset, TRACK_OUT_2),
-    Track("msr.tracks.track2.startSentinel", kCharacter, M::kT2StartSentinelOffset, 0xFF),
-    Track("msr.tracks.track2.endSentinel", kCharacter, M::kT2EndSentinelOffset, 0xFF),
-    Track("msr.tracks.track3.output", kSwitch, M::kTrackMaskOffset, TRACK_OUT_3),
-    Track("msr.tracks.track3.startSentinel", kCharacter, M::kT3StartSentinelOffset, 0xFF),
-    Track("msr.tracks.track3.endSentinel", kCharacter, M::kT3EndSentinelOffset, 0xFF),
-    {.path = "msr.endChar", .kind = kEndChar, .block = kMsr, .offset = M::kEndCharOffset},
+     .mask = INTERFACE_COMMAND_READ, .choices = kReadModes,
+     .control = kList, .controlId = "1014", .captionKey = "1033"},
+    Track("msr.tracks.track1.output", kSwitch, M::kTrackMaskOffset, TRACK_OUT_1, "1015", "1015"),
+    Track("msr.tracks.track1.startSentinel", kCharacter, M::kT1StartSentinelOffset, 0xFF, "1008",
+          "1034"),
+    Track("msr.tracks.track1.endSentinel", kCharacter, M::kT1EndSentinelOffset, 0xFF, "1009",
+          "1034"),
+    Track("msr.tracks.track2.output", kSwitch, M::kTrackMaskOffset, TRACK_OUT_2, "1016", "1016"),
+    Track("msr.tracks.track2.startSentinel", kCharacter, M::kT2StartSentinelOffset, 0xFF, "1010",
+          "1035"),
+    Track("msr.tracks.track2.endSentinel", kCharacter, M::kT2EndSentinelOffset, 0xFF, "1011",
+          "1035"),
+    Track("msr.tracks.track3.output", kSwitch, M::kTrackMaskOffset, TRACK_OUT_3, "1017", "1017"),
+    Track("msr.tracks.track3.startSentinel", kCharacter, M::kT3StartSentinelOffset, 0xFF, "1012",
+          "1036"),
+    Track("msr.tracks.track3.endSentinel", kCharacter, M::kT3EndSentinelOffset, 0xFF, "1013",
+          "1036"),
+    {.path = "msr.endChar", .kind = kEndChar, .block = kMsr, .offset = M::kEndCharOffset,
+     .control = ControlKind::EndCharList, .controlId = "1018", .userControlId = "1019",
+     .captionKey = "1039"},
     {.path = "msr.beep.onGoodRead", .kind = kSwitch, .block = kMsr, .offset = M::kBeepFlagsOffset,
-     .mask = BEEP_ON_GOOD},
+     .mask = BEEP_ON_GOOD, .control = kCheckBox, .controlId = "1051", .captionKey = "1051"},
     {.path = "msr.beep.onBadRead", .kind = kSwitch, .block = kMsr, .offset = M::kBeepFlagsOffset,
-     .mask = BEEP_ON_BAD},
+     .mask = BEEP_ON_BAD, .control = kCheckBox, .controlId = "1052", .captionKey = "1052"},
     {.path = "msr.beep.frequency", .kind = kNumber, .block = kMsr,
      .offset = M::kBeepFrequencyOffset,
-     .min = BEEP_FREQUENCY_MIN},
-    {.path = "msr.speed", .kind = kNumber, .block = kMsr, .offset = M::kSpeedIndexOffset},
+     .min = BEEP_FREQUENCY_MIN, .control = kList, .controlId = "1144", .captionKey = "1154"},
+    {.path = "msr.speed", .kind = kNumber, .block = kMsr, .offset = M::kSpeedIndexOffset,
+     .control = kList, .controlId = "1024", .captionKey = "1044"},
     {.path = "msr.decode.iso", .kind = kSwitch, .block = kMsr, .offset = M::kDecodeMaskOffset,
-     .mask = DECODE_ISO},
+     .mask = DECODE_ISO, .control = kCheckBox, .controlId = "1150", .captionKey = "1150"},
     {.path = "msr.decode.aamva", .kind = kSwitch, .block = kMsr, .offset = M::kDecodeMaskOffset,
-     .mask = DECODE_AAMVA},
+     .mask = DECODE_AAMVA, .control = kCheckBox, .controlId = "1146", .captionKey = "1146"},
     {.path = "msr.decode.cadmv", .kind = kSwitch, .block = kMsr, .offset = M::kDecodeMaskOffset,
-     .mask = DECODE_CADMV},
+     .mask = DECODE_CADMV, .control = kCheckBox, .controlId = "1151", .captionKey = "1151"},
     {.path = "msr.decode.raw", .kind = kSwitch, .block = kMsr, .offset = M::kDecodeMaskOffset,
-     .mask = DECODE_RAW},
+     .mask = DECODE_RAW, .control = kCheckBox, .controlId = "1152", .captionKey = "1152"},
     {.path = "msr.decode.jis2", .kind = kSwitch, .block = kMsr, .offset = M::kDecodeMaskOffset,
-     .mask = DECODE_JIS2},
+     .mask = DECODE_JIS2, .control = kCheckBox, .controlId = "1153", .captionKey = "1153"},
     // The way decides whether the boundaries stand in the document, so it is read before them.
     {.path = "msr.filter.way", .kind = kChoice, .block = kMsr, .offset = M::kFilterModeOffset,
-     .choices = kFilterWays, .readFirst = true},
-    Boundary("msr.filter.track1.start", M::kFilterBytesOffset + 0),
-    Boundary("msr.filter.track1.end", M::kFilterBytesOffset + 1),
-    Boundary("msr.filter.track2.start", M::kFilterBytesOffset + 2),
-    Boundary("msr.filter.track2.end", M::kFilterBytesOffset + 3),
-    Boundary("msr.filter.track3.start", M::kFilterBytesOffset + 4),
-    Boundary("msr.filter.track3.end", M::kFilterBytesOffset + 5),
-    {.path = "msr.deviceId", .kind = kHexWord, .block = kMsr, .offset = M::kDeviceIdOffset},
+     .choices = kFilterWays, .readFirst = true,
+     .control = kList, .controlId = "1058", .captionKey = "1063"},
+    Boundary("msr.filter.track1.start", M::kFilterBytesOffset + 0, "1060", "1066"),
+    Boundary("msr.filter.track1.end", M::kFilterBytesOffset + 1, "1062", "1067"),
+    Boundary("msr.filter.track2.start", M::kFilterBytesOffset + 2, "1061", "1070"),
+    Boundary("msr.filter.track2.end", M::kFilterBytesOffset + 3, "1072", "1073"),
+    Boundary("msr.filter.track3.start", M::kFilterBytesOffset + 4, "1075", "1079"),
+    Boundary("msr.filter.track3.end", M::kFilterBytesOffset + 5, "1081", "1082"),
+    {.path = "msr.deviceId", .kind = kHexWord, .block = kMsr, .offset = M::kDeviceIdOffset,
+     .control = kHexEdit, .controlId = "1148", .captionKey = "1025"},
 
+    // The iButton page's lists carry no caption of their own: their accessible names are keyed
+    // by the list's ID.
     {.path = "ibutton.interface", .kind = kChoice, .block = kIButton, .offset = I::kModeOffset,
-     .mask = IBTN_MODE_HID_CUSTOM, .choices = kIButtonInterfaces},
+     .mask = IBTN_MODE_HID_CUSTOM, .choices = kIButtonInterfaces,
+     .control = kList, .controlId = "1175", .captionKey = "1175"},
     {.path = "ibutton.numberFormat", .kind = kChoice, .block = kIButton, .offset = I::kModeOffset,
-     .mask = IBTN_MODE_DECIMAL, .choices = kNumberFormats, .note = "\"decimal\": ten digits"},
+     .mask = IBTN_MODE_DECIMAL, .choices = kNumberFormats, .note = "\"decimal\": ten digits",
+     .control = kList, .controlId = "1176", .captionKey = "1176"},
     {.path = "ibutton.beep", .kind = kSwitch, .block = kIButton, .offset = I::kEnableOffset,
-     .mask = IBTN_ENABLE_BEEP},
+     .mask = IBTN_ENABLE_BEEP, .control = kList, .controlId = "1179", .captionKey = "1179"},
     {.path = "ibutton.familyCode", .kind = kSwitch, .block = kIButton, .offset = I::kEnableOffset,
-     .mask = IBTN_ENABLE_FAMILY_CODE},
+     .mask = IBTN_ENABLE_FAMILY_CODE, .control = kList, .controlId = "1177", .captionKey = "1177"},
     {.path = "ibutton.crc", .kind = kSwitch, .block = kIButton, .offset = I::kEnableOffset,
-     .mask = IBTN_ENABLE_CRC},
-    {.path = "ibutton.endChar", .kind = kEndChar, .block = kIButton, .offset = I::kEndCharOffset},
+     .mask = IBTN_ENABLE_CRC, .control = kList, .controlId = "1178", .captionKey = "1178"},
+    {.path = "ibutton.endChar", .kind = kEndChar, .block = kIButton, .offset = I::kEndCharOffset,
+     .control = ControlKind::EndCharList, .controlId = "1180", .userControlId = "1163",
+     .captionKey = "1185"},
     // The reserved byte between them carries nothing: it is sent as 0 and not compared.
     {.path = "ibutton.filter.start", .kind = kHexByte, .block = kIButton,
-     .offset = I::kFilterStartOffset},
+     .offset = I::kFilterStartOffset, .control = kHexEdit, .controlId = "1168",
+     .captionKey = "1189"},
     {.path = "ibutton.filter.end", .kind = kHexByte, .block = kIButton,
-     .offset = I::kFilterEndOffset},
-    IButtonText("ibutton.withdraw", I::kWithdrawLengthOffset, I::kWithdrawTextOffset),
-    IButtonText("ibutton.prefix", I::kPrefixLengthOffset, I::kPrefixTextOffset),
-    IButtonText("ibutton.suffix", I::kSuffixLengthOffset, I::kSuffixTextOffset),
+     .offset = I::kFilterEndOffset, .control = kHexEdit, .controlId = "1169",
+     .captionKey = "1190"},
+    IButtonText("ibutton.withdraw", I::kWithdrawLengthOffset, I::kWithdrawTextOffset, "1164",
+                "1188"),
+    IButtonText("ibutton.prefix", I::kPrefixLengthOffset, I::kPrefixTextOffset, "1160", "1191"),
+    IButtonText("ibutton.suffix", I::kSuffixLengthOffset, I::kSuffixTextOffset, "1161", "1192"),
 });
 // clang-format on
 

@@ -38,6 +38,22 @@ enum class FieldKind {
 
 enum class FieldBlock { None, Msr, IButton };
 
+// The kind of control a settings page shows a field in. The page binds the control named by the
+// field's control ID in the way its kind says, so a field of one of these kinds needs no code of
+// its own on the page.
+enum class ControlKind {
+    None,           // not shown on a page
+    CheckBox,       // Switch: checked while the bits are set
+    List,           // Switch: item 1 while set; Choice: the choices on the page, in order;
+                    // Number: the numbers min to max
+    CharacterEdit,  // Character: one character, empty for 0
+    EndCharList,    // EndChar: Enter, Tab, self-defined, null; the user control holds the
+                    // self-defined byte as two hexadecimal digits
+    HexEdit,        // HexByte, HexWord: hexadecimal digits
+    TextEdit,       // Text
+    BoundaryEdit,   // Boundary: a character or a position, as the filter way says
+};
+
 // The settings page that shows a block, as messages name it: "the MSR settings page".
 const char* PageOfBlock(FieldBlock block);
 
@@ -67,6 +83,14 @@ struct ProfileField {
     bool readFirst = false;                   // read before the other fields of its object
     const FieldCondition* condition = nullptr;
     const char* note = "";  // what people need to know beyond the kind, for the docs and schema
+    // How its page shows it: the kind of control, the control's ID (its object name), for an
+    // EndCharList the ID of the edit for a self-defined character, and the caption key: the ID
+    // of the control whose caption names the field on the page (a label, a group, or the control
+    // itself), which is also its key in the page's table of captions or accessible names.
+    ControlKind control = ControlKind::None;
+    const char* controlId = nullptr;
+    const char* userControlId = nullptr;
+    const char* captionKey = nullptr;
 };
 
 // Rules over several fields of one group, checked once the group has been read.

@@ -1,12 +1,20 @@
-// Walks the description of the settings blocks: every setting in it is shown and collected by its
-// page and written and read by a profile. A setting added to the description that a page or the
-// profile does not carry fails here.
+// Walks the description of the settings blocks: every setting in it has its control and caption on
+// its page, is shown and collected by that page, and is written and read by a profile. A setting
+// added to the description that a page or the profile does not carry fails here.
 #include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/controls.h"
+#include "pages/setting_binding.h"
 #include "profile/profile.h"
 #include "profile/profile_fields.h"
 #include "profile/shown_on_page.h"
@@ -96,12 +104,58 @@ void ChangeField(const ProfileField& field, Bytes& bytes) {
     }
 }
 
+// The name a caption control gives the operator (or a screen reader).
+QString CaptionOf(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
+    return control->accessibleName();
+}
+
 class SettingDescriptionTest : public MainWindowTest {
   protected:
     CPage* PageOf(FieldBlock block) const {
         return block == FieldBlock::Msr ? window_->MsrSettingsPage() : window_->IButtonPage();
     }
+
+    // Shows profile's block of field on its page and collects it back: it must come back as it
+    // was, and this field at least must have been shown and collected.
+    void ExpectShownAndCollected(const ProfileField& field, const Profile& profile) {
+        CPage* page = PageOf(field.block);
+        page->ShowProfileBlock(profile);
+        Profile collected = profile;
+        SetBlockBytes(collected, field.block, Bytes(BlockBytes(profile, field.block).size(), 0));
+        ASSERT_TRUE(page->CollectProfileBlock(collected));
+        EXPECT_THAT(CompareBlocks(profile, collected), ::testing::IsEmpty());
+    }
 };
+
+TEST_F(SettingDescriptionTest, EverySettingHasItsControlAndCaptionOnItsPage) {
+    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
+        QTest::mouseClick(Control(language == UiLanguage::Chinese ? "1027" : "1028"),
+                          Qt::LeftButton);
+        ASSERT_EQ(window_->GetUiLanguage(), language);
+        for (const ProfileField& field : ProfileFields()) {
+            if (field.block == FieldBlock::None) continue;
+            SCOPED_TRACE(field.path);
+            ASSERT_NE(field.control, ControlKind::None);
+            ASSERT_NE(field.controlId, nullptr);
+            ASSERT_NE(field.captionKey, nullptr);
+            const CPage* page = PageOf(field.block);
+            const QWidget* control = FindControl(page, QString::fromLatin1(field.controlId));
+            ASSERT_NE(control, nullptr) << field.controlId;
+            EXPECT_TRUE(ControlFits(field.control, control)) << field.controlId;
+            if (field.control == ControlKind::EndCharList) {
+                ASSERT_NE(field.userControlId, nullptr);
+                EXPECT_NE(FindControlAs<QLineEdit>(page, QString::fromLatin1(field.userControlId)),
+                          nullptr);
+            }
+            const QWidget* caption = FindControl(page, QString::fromLatin1(field.captionKey));
+            ASSERT_NE(caption, nullptr) << field.captionKey;
+            EXPECT_FALSE(CaptionOf(caption).trimmed().isEmpty()) << field.captionKey;
+        }
+    }
+}
 
 TEST_F(SettingDescriptionTest, EverySettingIsShownAndCollectedByItsPageAndKeptByAProfile) {
     int walked = 0;
@@ -134,15 +188,12 @@ TEST_F(SettingDescriptionTest, EverySettingIsShownAndCollectedByItsPageAndKeptBy
         ASSERT_TRUE(load.profile) << load.error.Text();
         EXPECT_EQ(*load.profile, changed);
 
-        // Its page shows it and collects it back unchanged.
+        // Its page shows it and collects it back unchanged, in both values: a page that does not
+        // carry it would give back 0, which one of the two is not.
         const std::optional<ProfileError> notShown = CheckShownOnPages(changed);
         EXPECT_FALSE(notShown) << (notShown ? notShown->Text() : std::string());
-        CPage* page = PageOf(field.block);
-        page->ShowProfileBlock(changed);
-        Profile collected = changed;
-        SetBlockBytes(collected, field.block, Bytes(bytes.size(), 0));
-        ASSERT_TRUE(page->CollectProfileBlock(collected));
-        EXPECT_THAT(CompareBlocks(changed, collected), ::testing::IsEmpty());
+        ExpectShownAndCollected(field, base);
+        ExpectShownAndCollected(field, changed);
     }
     EXPECT_GT(walked, 0);
 }

@@ -226,6 +226,68 @@ TEST_F(SimPanelTest, ATrackLongerThanItsFieldShowsItsStartAndWholeAsTooltip) {
     EXPECT_EQ(track1->cursorPosition(), 0);
 }
 
+// Every value of both blocks in its place, in both languages: codes without a page item, a
+// range filter (whose boundaries the window leaves out), a text holding a '%' of its own, a
+// length shorter than the text and a character that is not printable.
+TEST_F(SimPanelTest, TheWholeDescriptionOfBothBlocks) {
+    MsrSettings msr = reader->Msr();
+    msr.interfaceByte = 0x1B;
+    msr.sentinels = {'A', 'B', 'C', 'D', 'E', 'F'};
+    msr.trackMask = 0x05;
+    msr.endChar = 0x41;
+    msr.beepFlags = 0x02;
+    msr.speedIndex = 200;
+    msr.decodeMask = 0x15;
+    msr.filterMode = 2;
+    msr.filterBytes = {0x80 | '1', 0, 0x80 | '9', 0, 0, 0x80 | 'Z'};
+    msr.deviceId = 0xBEEF;
+    msr.beepFrequency = 150;
+    reader->SetMsr(msr);
+    IButtonSettings ibutton = reader->IButton();
+    ibutton.modeByte = 0x03;
+    ibutton.enableByte = 0x05;
+    ibutton.endChar = 0x2B;
+    ibutton.filterStart = 0x10;
+    ibutton.filterEnd = 0xE0;
+    ibutton.withdrawLength = 3;
+    ibutton.withdrawText = {'b', 'y', 'e'};
+    ibutton.prefixLength = 3;
+    ibutton.prefixText = {'%', '1', 0x7F};
+    ibutton.suffixLength = 2;
+    ibutton.suffixText = {'a', 'b', 'c'};
+    reader->SetIButton(ibutton);
+    const struct {
+        UiLanguage language;
+        const char* described;
+    } cases[] = {
+        {UiLanguage::English,
+         "MSR block: 1B 41 42 43 44 45 46 05 41 02 C8 15 02 B1 00 B9 00 00 DA BE EF 96\n"
+         "  interface mode 3, binary data, command read\n"
+         "  sentinels A B  C D  E F, tracks out 0x05, end char 0x41\n"
+         "  beep 0x02 freq 150, speed 200, decode 0x15, filter 2, device ID BEEF\n"
+         "iButton block: 03 05 2B 00 10 E0 03 62 79 65 00 00 00 00 00 00 00 00 00 00 00 00 "
+         "03 02 25 31 7F 00 00 00 00 00 00 00 00 00 00 00 00 61 62 63 00 00 00 00 00 00 00 "
+         "00 00 00 00 00\n"
+         "  HID custom, decimal, enable 0x05, end char Tab, filter 10-e0\n"
+         "  withdraw \"bye\", prefix \"%1.\", suffix \"ab\"\n"},
+        {UiLanguage::Chinese,
+         "MSR 设置块：1B 41 42 43 44 45 46 05 41 02 C8 15 02 B1 00 B9 00 00 DA BE EF 96\n"
+         "  接口 模式 3，二进制 数据，命令读卡\n"
+         "  起止符 A B  C D  E F，输出磁道 0x05，包尾 0x41\n"
+         "  蜂鸣 0x02 频率 150，速度 200，解码 0x15，筛选 2，设备 ID BEEF\n"
+         "iButton 设置块：03 05 2B 00 10 E0 03 62 79 65 00 00 00 00 00 00 00 00 00 00 00 00 "
+         "03 02 25 31 7F 00 00 00 00 00 00 00 00 00 00 00 00 61 62 63 00 00 00 00 00 00 00 "
+         "00 00 00 00 00\n"
+         "  HID Custom，十进制，Enable 0x05，包尾 Tab，筛选 10-e0\n"
+         "  移开文字“bye”，前缀“%1.”，后缀“ab”\n"},
+    };
+    for (const auto& c : cases) {
+        panel->ApplyLanguage(c.language);
+        EXPECT_EQ(Control<QPlainTextEdit>(SimPanel::kSettings)->toPlainText().toStdString(),
+                  c.described);
+    }
+}
+
 TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacterByName) {
     const auto settings = [&] {
         return Control<QPlainTextEdit>(SimPanel::kSettings)->toPlainText().toStdString();

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "sim/panel/settings_description.h"
 #include "sim/panel/sim_panel_texts.h"
 #include "sim/sim_hid_host.h"
 #include "sim/virtual_reader.h"
@@ -36,22 +37,6 @@ constexpr const char* kTrackExamples[] = {"B4000001234567899^CARDHOLDER/TEST^251
                                           "4000001234567899=2512101", "0123456789"};
 constexpr const char* kExampleRomId = "01 B2 C3 D4 E5 F6 00 5A";
 
-QString Hex(std::span<const std::uint8_t> bytes) {
-    QString text;
-    for (const std::uint8_t byte : bytes)
-        text += QStringLiteral("%1 ").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-    return text.trimmed();
-}
-
-QString Printable(std::span<const std::uint8_t> bytes, std::size_t length) {
-    QString text;
-    for (std::size_t i = 0; i < std::min(length, bytes.size()); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        text += (c >= 0x20 && c < 0x7F) ? QChar(c) : QChar('.');
-    }
-    return text;
-}
-
 Bytes ToBytes(const QString& text) {
     const QByteArray latin = text.toLatin1();
     return Bytes(latin.begin(), latin.end());
@@ -60,78 +45,6 @@ Bytes ToBytes(const QString& text) {
 // Picks a text's language.
 QString Pick(const LocalizedText& text, UiLanguage language) {
     return QString::fromUtf8(text.In(language));
-}
-
-// End characters by the names the main window's lists give them.
-constexpr std::uint8_t kEndCharNone = 0x00;
-constexpr std::uint8_t kEndCharEnter = 0x58;  // HID usage of Keypad Enter
-constexpr std::uint8_t kEndCharTab = 0x2B;    // HID usage of Tab
-
-QString EndCharName(std::uint8_t endChar) {
-    switch (endChar) {
-        case kEndCharNone:
-            return QStringLiteral("null");
-        case kEndCharEnter:
-            return QStringLiteral("Enter");
-        case kEndCharTab:
-            return QStringLiteral("Tab");
-        default:
-            return QStringLiteral("0x") +
-                   QStringLiteral("%1").arg(endChar, 2, 16, QLatin1Char('0')).toUpper();
-    }
-}
-
-QString DescribeMsr(const MsrSettings& msr, UiLanguage language) {
-    namespace texts = panel_texts;
-    const auto pick = [language](const LocalizedText& text) { return Pick(text, language); };
-    static const LocalizedText* const kModes[] = {&texts::kHidKeyboard, &texts::kHidCustom,
-                                                  &texts::kMode2, &texts::kMode3};
-    QString text = pick(texts::kMsrBlock).arg(Hex(msr.ToBlock())) + u'\n';
-    text += pick(texts::kMsrInterface)
-                .arg(pick(*kModes[msr.interfaceByte & 0x03]),
-                     pick(msr.interfaceByte & 0x08 ? texts::kBinary : texts::kAscii),
-                     pick(msr.interfaceByte & 0x10 ? texts::kCommand : texts::kAutomatic)) +
-            u'\n';
-    const QString sentinels = QStringLiteral("%1 %2  %3 %4  %5 %6")
-                                  .arg(QChar(msr.sentinels[0]))
-                                  .arg(QChar(msr.sentinels[1]))
-                                  .arg(QChar(msr.sentinels[2]))
-                                  .arg(QChar(msr.sentinels[3]))
-                                  .arg(QChar(msr.sentinels[4]))
-                                  .arg(QChar(msr.sentinels[5]));
-    text += pick(texts::kMsrSentinels)
-                .arg(sentinels, QStringLiteral("%1").arg(msr.trackMask, 2, 16, QLatin1Char('0')),
-                     EndCharName(msr.endChar)) +
-            u'\n';
-    text += pick(texts::kMsrBeep)
-                .arg(msr.beepFlags, 2, 16, QLatin1Char('0'))
-                .arg(msr.beepFrequency)
-                .arg(msr.speedIndex)
-                .arg(msr.decodeMask, 2, 16, QLatin1Char('0'))
-                .arg(msr.filterMode)
-                .arg(QStringLiteral("%1").arg(msr.deviceId, 4, 16, QLatin1Char('0')).toUpper()) +
-            u'\n';
-    return text;
-}
-
-QString DescribeIButton(const IButtonSettings& ibutton, UiLanguage language) {
-    namespace texts = panel_texts;
-    const auto pick = [language](const LocalizedText& text) { return Pick(text, language); };
-    QString text = pick(texts::kIButtonBlock).arg(Hex(ibutton.ToBlock())) + u'\n';
-    text += pick(texts::kIButtonMode)
-                .arg(pick(ibutton.modeByte & 0x01 ? texts::kHidCustom : texts::kKeyboard),
-                     pick(ibutton.modeByte & 0x02 ? texts::kDecimal : texts::kHex),
-                     QStringLiteral("%1").arg(ibutton.enableByte, 2, 16, QLatin1Char('0')),
-                     EndCharName(ibutton.endChar),
-                     QStringLiteral("%1").arg(ibutton.filterStart, 2, 16, QLatin1Char('0')),
-                     QStringLiteral("%1").arg(ibutton.filterEnd, 2, 16, QLatin1Char('0'))) +
-            u'\n';
-    text += pick(texts::kIButtonTexts)
-                .arg(Printable(ibutton.withdrawText, ibutton.withdrawLength),
-                     Printable(ibutton.prefixText, ibutton.prefixLength),
-                     Printable(ibutton.suffixText, ibutton.suffixLength)) +
-            u'\n';
-    return text;
 }
 
 // The key a typed character stands for; text keys carry their character as the event's text.

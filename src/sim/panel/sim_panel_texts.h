@@ -139,6 +139,8 @@ inline constexpr LocalizedText kHex = {"十六进制", "hex"};
 inline constexpr LocalizedText kDecimal = {"十进制", "decimal"};
 inline constexpr LocalizedText kIButtonTexts = {"  移开文字“%1”，前缀“%2”，后缀“%3”",
                                                 "  withdraw \"%1\", prefix \"%2\", suffix \"%3\""};
+// A setting the lines above do not name: its name and value as a settings profile writes them.
+inline constexpr LocalizedText kOtherSetting = {"  %1：%2", "  %1: %2"};
 inline constexpr LocalizedText kReadArmed = {"命令模式读卡已就绪", "Command-mode read armed"};
 // The main window's button that shows this window again, and its name for screen readers.
 inline constexpr LocalizedText kShowWindow = {"虚拟读卡器(&V)", "&Virtual reader"};
