@@ -95,6 +95,14 @@ void CHidListDlg::CreateControls() {
     pathList_ = NamedControl(new QListWidget(this), "1199");
     pathList_->setSelectionMode(QAbstractItemView::SingleSelection);
     pathList_->setSortingEnabled(false);
+    // A line longer than the list is wide wraps (what the interface is, at its end, is what tells
+    // two interfaces apart); a path too long for one line (as on Windows) loses its middle, and
+    // the whole line is in its tooltip. Alternating colours keep the wrapped lines apart.
+    pathList_->setWordWrap(true);
+    pathList_->setResizeMode(QListView::Adjust);
+    pathList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pathList_->setTextElideMode(Qt::ElideMiddle);
+    pathList_->setAlternatingRowColors(true);
     rescanButton_ = NamedControl(new QPushButton(this), "1200");
     openButton_ = NamedControl(new QPushButton(this), "1201");
     for (QPushButton* button : {rescanButton_, openButton_}) button->setAutoDefault(false);
@@ -163,8 +171,11 @@ void CHidListDlg::RescanDevices() {
     const std::vector<std::string> paths = HidEnumDevices(scannedProductId_, scannedVendorId_);
     pathList_->clear();
     for (const std::string& path : paths) {
-        auto* line = new QListWidgetItem(DeviceLine(path, HidDescribeInterface(path), language));
+        const QString text = DeviceLine(path, HidDescribeInterface(path), language);
+        auto* line = new QListWidgetItem(text);
         line->setData(kPathRole, QString::fromStdString(path));
+        line->setToolTip(text);
+        line->setData(Qt::AccessibleTextRole, text);
         pathList_->addItem(line);
     }
     if (pathList_->count() > 0) pathList_->setCurrentRow(0);
