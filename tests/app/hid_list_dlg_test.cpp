@@ -240,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"English",
                  "1028",
                  {"sim:d  —  USB 0483:572B, interface 0, Virtual card reader, not a keyboard or "
-                  "mouse",
+                  "mouse interface",
                   "sim:c  —  USB 0483:572B, interface 1, Virtual card reader, not a keyboard or "
-                  "mouse"}},
+                  "mouse interface"}},
         LineCase{"Chinese",
                  "1027",
                  {"sim:d  —  USB 0483:572B，接口 0，Virtual card reader，非键盘或鼠标接口",
@@ -309,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ManyReadersCase{"English", "1028",
                         "/dev/hidraw10  —  USB 0483:572B, interface 0, Virtual card reader, not a "
-                        "keyboard or mouse",
+                        "keyboard or mouse interface",
                         "/dev/hidraw29  —  USB 0483:572B, interface 19, Virtual card reader, not "
-                        "a keyboard or mouse",
+                        "a keyboard or mouse interface",
                         true},
         ManyReadersCase{
             "Chinese", "1027",
