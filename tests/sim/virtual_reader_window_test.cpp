@@ -1,11 +1,14 @@
 #include "sim/panel/virtual_reader_window.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -165,6 +168,46 @@ TEST_F(VirtualReaderWindowTest, ClosedItIsOnlyHiddenAndTheMainWindowBringsItBack
             [&] { return Text("1050") == QStringLiteral("read magcard successfully!!!"); },
             kWaitMs));
         EXPECT_EQ(Tabs()->currentIndex(), static_cast<int>(kTabSwipeTest));
+    }
+}
+
+// A new user's first keyboard-mode tries: the keyboard-mode test tab in front with the caret in
+// "Origin data", then at the Virtual reader window a track status picked from its list, a swipe,
+// and two iButton touches. Each goes into "Origin data", where the main window's focus is.
+TEST_F(VirtualReaderWindowTest, AKeyboardModeReaderTypesWhereTheMainWindowsFocusIs) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Placed(); }, kWaitMs));
+    Tabs()->setCurrentIndex(kTabKeyboardTest);
+    const QWidget* capture = FindControl(window_->KeyboardTestPage(), QStringLiteral("1206"));
+    ASSERT_EQ(window_->focusWidget(), capture);
+    const auto captured = [capture] { return ControlText(capture).toStdString(); };
+
+    panel_->activateWindow();
+    auto* status = panel_->findChild<QComboBox*>(sim::SimPanel::TrackStatusName(2));
+    status->showPopup();
+    QApplication::processEvents();
+    QTest::keyClick(status->view(), Qt::Key_Down);
+    QTest::keyClick(status->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(status->currentText().toStdString(), "B");
+    QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe), Qt::LeftButton);
+    EXPECT_EQ(captured().front(), '%') << captured();
+    EXPECT_EQ(captured().find('+'), std::string::npos) << "track 3 read blank: " << captured();
+    const QWidget* swipes = FindControl(window_->KeyboardTestPage(), QStringLiteral("1253"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ControlText(swipes) == "1"; }, kWaitMs));
+
+    auto* romId = panel_->findChild<QLineEdit*>(sim::SimPanel::kRomId);
+    romId->setText(QStringLiteral("01 B2 C3 D4 E5 F6 00 5A"));
+    // The closed swipe is selected whole, so the first touch replaces it; the second follows it.
+    std::string expected;
+    for (int touch = 0; touch < 2; ++touch) {
+        SCOPED_TRACE(touch);
+        expected += "5A00F6E5D4C3B201\n";
+        panel_->activateWindow();
+        QTest::mouseClick(romId, Qt::LeftButton);
+        QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kTouch), Qt::LeftButton);
+        EXPECT_EQ(captured(), expected);
+        EXPECT_THAT(ControlText(panel_->findChild<QLabel*>(sim::SimPanel::kOutcome)).toStdString(),
+                    ::testing::HasSubstr("typed 17 characters"));
     }
 }
 

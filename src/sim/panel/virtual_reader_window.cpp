@@ -84,6 +84,7 @@ std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
                                                   std::shared_ptr<SimHidHost> host,
                                                   std::string path, int instance) {
     auto panel = std::make_unique<SimPanel>(std::move(host), std::move(path));
+    panel->TypeInto(&mainWindow);
     panel->ApplyLanguage(mainWindow.GetUiLanguage());
     QObject::connect(
         &mainWindow, &CTarselDemoDlg::UiLanguageChanged, panel.get(),
