@@ -5,10 +5,11 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+
+#include "platform/system.h"
 
 namespace tarsel {
 namespace {
@@ -122,8 +123,12 @@ InstanceNumber::InstanceNumber(const QString& directory) {
 InstanceNumber::~InstanceNumber() = default;
 
 QString InstanceNumber::DefaultDirectory() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("tarsel-demo"));
+    // Not Qt's runtime location: without XDG_RUNTIME_DIR that warns on every start, and its
+    // fallback is not checked as closely.
+    const auto runtime = UserRuntimeDirectory();
+    if (!runtime) return QString();
+    return QDir(QString::fromStdU16String(runtime->u16string()))
+        .filePath(QStringLiteral("tarsel-demo"));
 }
 
 void AfterFirstExpose(QWidget& window, std::function<void()> action) {

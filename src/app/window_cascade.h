@@ -47,8 +47,8 @@ class InstanceNumber {
 
     int Number() const { return number_; }
 
-    // The directory for the program's instance numbers: the user's runtime directory (private to
-    // the user, emptied at logout).
+    // The directory for the program's instance numbers: in the user's runtime directory (private
+    // to the user, emptied at logout; see UserRuntimeDirectory).
     static QString DefaultDirectory();
 
   private:
