@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +123,36 @@ TEST(CommandLineTest, HelpAndVersionNeedNoDisplayAndQtOptionsAreAccepted) {
     const Outcome version = RunProgram({"-platform", "offscreen", "-style=fusion", "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tarsel-demo 1.0.0 (iBtn_Ver1.06(20180831))\n");
+}
+
+// Each way the desktop entry starts the program (the entry itself and its actions, such as trying
+// it with the virtual reader) is a command line the program takes.
+TEST(CommandLineTest, TheDesktopEntrysCommandsAreOnesTheProgramTakes) {
+    std::ifstream entry(TARSEL_DESKTOP_ENTRY);
+    ASSERT_TRUE(entry.is_open());
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> actionNames;
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (line.rfind("Name=", 0) == 0) actionNames.push_back(line.substr(5));
+        if (line.rfind("Exec=", 0) != 0) continue;
+        std::istringstream words(line.substr(5));
+        std::vector<std::string> command;
+        for (std::string word; words >> word;) command.push_back(word);
+        commands.push_back(command);
+    }
+    EXPECT_THAT(actionNames, ::testing::Contains("Try with the virtual reader"));
+    EXPECT_THAT(commands,
+                ::testing::Contains(std::vector<std::string>{"tarsel-demo", "--simulate"}));
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command.size() > 1 ? command[1] : "(no options)");
+        ASSERT_FALSE(command.empty());
+        EXPECT_EQ(command.front(), "tarsel-demo");
+        // --version after the entry's options: answered once they are all understood.
+        std::vector<std::string> arguments(command.begin() + 1, command.end());
+        arguments.push_back("--version");
+        EXPECT_EQ(RunProgram(arguments).status, 0);
+    }
 }
 
 // Started where the session names no runtime directory (su, a container), two instances say
