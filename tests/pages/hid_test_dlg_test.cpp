@@ -570,6 +570,7 @@ TEST_F(KeyboardTestPageTest, ASwipeInTheVirtualReaderWindowIsSplitIntoThreeTrack
     OpenReader();
     SelectPage();
     sim::SimPanel panel(sim_, kReaderPath);
+    panel.TypeInto(window_.get());
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     const char* data[] = {"B4000123456789", "4000123456789=2512", "0123456789"};
