@@ -96,7 +96,9 @@ Result HidTransact(const DeviceHandle& handle, std::span<const std::uint8_t> req
     // faster than one frame per pause would otherwise bury the reply ever deeper.
     bool afterDataFrame = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up: cut down, the last wait would end (and the command fail) before its
+        // time-out was over.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             replyDeadline - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds{0}) return RESULT_FAILED;
         link::FrameRead read;
