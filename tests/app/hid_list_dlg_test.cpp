@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -252,9 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct ManyReadersCase {
     const char* name;
     const char* radio;
+    const char* pathPrefix;  // each reader's path is this and a number from 10 on
     const char* firstLine;
     const char* lastLine;
-    bool longerThanTheList;  // at the offscreen platform's font
+    bool wraps;  // longer than the screen is wide (the offscreen platform's 800 pixels)
 };
 
 void PrintTo(const ManyReadersCase& c, std::ostream* out) {
@@ -264,13 +266,14 @@ void PrintTo(const ManyReadersCase& c, std::ostream* out) {
 class ManyReadersTest : public HidListTest,
                         public ::testing::WithParamInterface<ManyReadersCase> {};
 
-// Twenty interfaces in the dialog at its own size: every line can be read whole, the end that
-// says what the interface is included (wrapped onto a second line, never cut at the right),
-// and its whole text is its tooltip and its accessible name.
+// Twenty interfaces in the dialog: every line can be read whole, the end that says what the
+// interface is included. The dialog widens for its longest line as far as the screen allows;
+// longer lines wrap, none is cut at the right. Each line's whole text is its tooltip and its
+// accessible name.
 TEST_P(ManyReadersTest, EveryLineIsReadableWhole) {
     const ManyReadersCase& c = GetParam();
     QTest::mouseClick(Control(c.radio), Qt::LeftButton);
-    for (int i = 0; i < 20; ++i) Plug("/dev/hidraw" + std::to_string(i + 10), 0x0483, 0x572B);
+    for (int i = 0; i < 20; ++i) Plug(c.pathPrefix + std::to_string(i + 10), 0x0483, 0x572B);
     const auto dialog = ShowDialog();
     QApplication::processEvents();
     auto* list = In<QListWidget>(*dialog, "1199");
@@ -278,6 +281,9 @@ TEST_P(ManyReadersTest, EveryLineIsReadableWhole) {
     EXPECT_EQ(list->item(0)->text(), U(c.firstLine));
     EXPECT_EQ(list->item(19)->text(), U(c.lastLine));
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "nothing lies right of the view";
+    const QRect screen = dialog->screen()->availableGeometry();
+    EXPECT_LE(dialog->frameGeometry().width(), screen.width());
+    EXPECT_GE(dialog->width(), 560);
 
     const QFontMetrics metrics(list->font());
     // The gap the style leaves between an item's edge and its text.
@@ -292,7 +298,7 @@ TEST_P(ManyReadersTest, EveryLineIsReadableWhole) {
         const QRect rect = list->visualItemRect(item);
         EXPECT_LE(rect.width(), list->viewport()->width());
         const int textWidth = rect.width() - 2 * textMargin;
-        EXPECT_EQ(metrics.horizontalAdvance(item->text()) > textWidth, c.longerThanTheList);
+        EXPECT_EQ(metrics.horizontalAdvance(item->text()) > textWidth, c.wraps);
         const QRect needed =
             metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, item->text());
         EXPECT_LE(needed.width(), textWidth);
@@ -307,17 +313,23 @@ TEST_P(ManyReadersTest, EveryLineIsReadableWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Languages, ManyReadersTest,
     ::testing::Values(
-        ManyReadersCase{"English", "1028",
+        ManyReadersCase{"English", "1028", "/dev/hidraw",
                         "/dev/hidraw10  —  USB 0483:572B, interface 0, Virtual card reader, not a "
                         "keyboard or mouse interface",
                         "/dev/hidraw29  —  USB 0483:572B, interface 19, Virtual card reader, not "
                         "a keyboard or mouse interface",
-                        true},
+                        false},
         ManyReadersCase{
-            "Chinese", "1027",
+            "Chinese", "1027", "/dev/hidraw",
             "/dev/hidraw10  —  USB 0483:572B，接口 0，Virtual card reader，非键盘或鼠标接口",
             "/dev/hidraw29  —  USB 0483:572B，接口 19，Virtual card reader，非键盘或鼠标接口",
-            false}),
+            false},
+        ManyReadersCase{"LongerThanTheScreen", "1028", "/dev/readers/front desk reader number ",
+                        "/dev/readers/front desk reader number 10  —  USB 0483:572B, interface 0, "
+                        "Virtual card reader, not a keyboard or mouse interface",
+                        "/dev/readers/front desk reader number 29  —  USB 0483:572B, interface "
+                        "19, Virtual card reader, not a keyboard or mouse interface",
+                        true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HidListTest, TheVersionTextAfterAnOpenIsShownByteForByte) {
