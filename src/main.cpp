@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
         return kExitNoDisplay;
     }
     WarnWhenTheLogHasNoPlace();
+    // Before Qt starts, which looks for the runtime directory and warns when the session names
+    // none; and before any thread, since it may set XDG_RUNTIME_DIR.
+    const QString instanceDirectory = tarsel::InstanceNumber::DefaultDirectory();
 
     tarsel::CTarselDemoApp app(argc, argv);
 
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
     }
 
     // A second instance opens one step down and across from the first, not exactly on top of it.
-    const tarsel::InstanceNumber instance(tarsel::InstanceNumber::DefaultDirectory());
+    const tarsel::InstanceNumber instance(instanceDirectory);
     std::unique_ptr<tarsel::sim::SimPanel> panel;
     return app.Run(tarsel::CreateMainWindowPages, [&](tarsel::CTarselDemoDlg& mainWindow) {
         if (!virtualReaders) {

@@ -15,6 +15,7 @@
 #include "link/hid_device.h"
 #include "link/hid_enum.h"
 #include "link/hid_host_registry.h"
+#include "platform/udev_rule.h"
 #include "protocol/identification.h"
 #include "readers/reader_models.h"
 
@@ -83,7 +84,10 @@ QString NoReaderAdvice(UiLanguage language, std::span<const DeviceTypeEntry> typ
         if (!nodes.empty()) nodes += ", ";
         nodes += path;
     }
-    advice += QString::asprintf(PickFormat(texts::kAccessDeniedFormat, language), nodes.c_str());
+    const std::string rule = std::string(kUdevRuleDirectory) + '/' + kUdevRuleName;
+    advice += Pick(texts::kAccessDenied, language)
+                  .arg(QString::fromStdString(nodes), QString::fromStdString(rule),
+                       QString::fromLatin1(kUdevRuleApplyCommand));
     return advice;
 }
 

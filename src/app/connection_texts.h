@@ -25,11 +25,13 @@ inline constexpr LocalizedText kNoReaderAdvice = {
     "sure productId and vendorId are corrected"};
 
 // Added to the advice when a reader is present but this user may not open it, so that nobody
-// checks cables over a permission problem. printf format of the node list (", " between nodes).
-inline constexpr LocalizedText kAccessDeniedFormat = {
-    "\r\n%s: 没有访问权限 — 请安装 udev 规则 packaging/70-tarsel-demo.rules（见 README）",
-    "\r\n%s: permission denied — install the udev rule packaging/70-tarsel-demo.rules (see "
-    "README)"};
+// checks cables over a permission problem. %1 is the node list (", " between nodes), %2 the
+// installed udev rule, %3 the command that has udev apply it.
+inline constexpr LocalizedText kAccessDenied = {
+    "\r\n%1: 没有访问权限 — udev 规则 %2 为本机用户授予访问权限（由软件包安装；无软件包时见 "
+    "README）。使其生效：%3",
+    "\r\n%1: permission denied — the udev rule %2 gives the user at this machine access (the "
+    "package installs it; without the package see README). Apply it with: %3"};
 
 // Added to the open failure when another program (tarselctl, or tarsel-demo started twice) has the
 // reader; tarselctl says the same.

@@ -5,9 +5,11 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+
+#include "platform/system.h"
 
 namespace tarsel {
 namespace {
@@ -63,6 +65,44 @@ QPoint CascadedTopLeft(const QRect& available, const QRect& frame, int instance)
         CascadedStart(frame.top(), frame.height(), available.top(), available.height(), instance)};
 }
 
+QRect KeptOnScreen(const QRect& frame, const QRect& available, const QSize& least) {
+    QRect kept = frame;
+    kept.setSize(frame.size().boundedTo(available.size()).expandedTo(least));
+    // A frame larger than the area keeps its top left corner (and title bar) on the screen.
+    kept.moveLeft(
+        std::max(available.left(),
+                 std::min(kept.left(), available.left() + available.width() - kept.width())));
+    kept.moveTop(
+        std::max(available.top(),
+                 std::min(kept.top(), available.top() + available.height() - kept.height())));
+    return kept;
+}
+
+QRect CascadedFrame(const QRect& available, const QRect& frame, const QSize& least, int instance) {
+    QRect placed = frame;
+    const bool stepsDown = frame.height() + kCascadeStep <= available.height();
+    const bool stepsAcross = frame.width() + kCascadeStep <= available.width();
+    if (instance > 0 && !stepsDown && !stepsAcross) {
+        const int lower = available.height() - kCascadeStep;
+        const int narrower = available.width() - kCascadeStep;
+        if (lower >= least.height()) {
+            placed.setHeight(lower);
+        } else if (narrower >= least.width()) {
+            placed.setWidth(narrower);
+        }
+    }
+    placed.moveTopLeft(CascadedTopLeft(available, placed, instance));
+    return placed;
+}
+
+QSize FrameExtra(const QWidget& window) {
+    return window.frameGeometry().size() - window.geometry().size();
+}
+
+QSize LeastFrameSize(const QWidget& window) {
+    return window.minimumSize().expandedTo(window.minimumSizeHint()) + FrameExtra(window);
+}
+
 InstanceNumber::InstanceNumber(const QString& directory) {
     if (directory.isEmpty() || !QDir().mkpath(directory)) return;
     for (int number = 0; number < kMostInstances; ++number) {
@@ -83,8 +123,12 @@ InstanceNumber::InstanceNumber(const QString& directory) {
 InstanceNumber::~InstanceNumber() = default;
 
 QString InstanceNumber::DefaultDirectory() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("tarsel-demo"));
+    // Not Qt's runtime location: without XDG_RUNTIME_DIR that warns on every start, and its
+    // fallback is not checked as closely.
+    const auto runtime = UserRuntimeDirectory();
+    if (!runtime) return QString();
+    return QDir(QString::fromStdU16String(runtime->u16string()))
+        .filePath(QStringLiteral("tarsel-demo"));
 }
 
 void AfterFirstExpose(QWidget& window, std::function<void()> action) {
@@ -97,12 +141,16 @@ void AfterFirstExpose(QWidget& window, std::function<void()> action) {
 }
 
 void CascadeWhenShown(QWidget& window, int instance) {
-    if (instance <= 0) return;
     AfterFirstExpose(window, [target = QPointer<QWidget>(&window), instance] {
         if (target.isNull() || target->screen() == nullptr) return;
-        // move() places a window by its frame's corner.
-        target->move(CascadedTopLeft(target->screen()->availableGeometry(), target->frameGeometry(),
-                                     instance));
+        const QRect available = target->screen()->availableGeometry();
+        const QSize least = LeastFrameSize(*target);
+        const QRect placed = CascadedFrame(
+            available, KeptOnScreen(target->frameGeometry(), available, least), least, instance);
+        if (placed == target->frameGeometry()) return;
+        // move() places a window by its frame's corner, resize() sets the size inside the frame.
+        target->resize(placed.size() - FrameExtra(*target));
+        target->move(placed.topLeft());
     });
 }
 

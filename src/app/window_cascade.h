@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,6 +23,17 @@ inline constexpr int kCascadeStep = 32;
 // area allows, away from the corners of the instances before it.
 QPoint CascadedTopLeft(const QRect& available, const QRect& frame, int instance);
 
+// The frame moved into the available area as far as it goes, and no larger than the area (but
+// never smaller than least): its title bar is on the screen, whatever the window system did
+// with the position it was asked for.
+QRect KeptOnScreen(const QRect& frame, const QRect& available, const QSize& least);
+
+// The frame (corner and size) of the given instance of a frame kept on the screen: the corner
+// CascadedTopLeft gives; but a further instance of a frame so large that no step fits on either
+// axis (a window that fills a laptop screen) is first made one step lower, or else narrower, as
+// far as least allows, so that it still stands visibly apart from the one before it.
+QRect CascadedFrame(const QRect& available, const QRect& frame, const QSize& least, int instance);
+
 // The number of this instance among the program's instances running for the user: the lowest
 // number no other running instance holds, held until the object is destroyed. Numbers are lock
 // files in directory (one per number); a number whose process has ended is free again. Where the
@@ -35,8 +47,8 @@ class InstanceNumber {
 
     int Number() const { return number_; }
 
-    // The directory for the program's instance numbers: the user's runtime directory (private to
-    // the user, emptied at logout).
+    // The directory for the program's instance numbers: in the user's runtime directory (private
+    // to the user, emptied at logout; see UserRuntimeDirectory).
     static QString DefaultDirectory();
 
   private:
@@ -49,8 +61,13 @@ class InstanceNumber {
 // manager, its frame.
 void AfterFirstExpose(QWidget& window, std::function<void()> action);
 
-// Moves a shown top-level window to its place in the cascade of instances (see CascadedTopLeft)
-// once it is on the screen; instance 0 is left where it opened.
+// Once a shown top-level window is on the screen (with its frame): keeps its frame on the
+// screen (KeptOnScreen) and moves it to its place in the cascade of instances (CascadedFrame).
 void CascadeWhenShown(QWidget& window, int instance);
+
+// What the window manager's frame adds to a top-level window's size, and the least frame size
+// the window can be made.
+QSize FrameExtra(const QWidget& window);
+QSize LeastFrameSize(const QWidget& window);
 
 }  // namespace tarsel

@@ -6,6 +6,7 @@
 
 #include "platform/file_names.h"
 #include "platform/system.h"
+#include "platform/udev_rule.h"
 #include "readers/reader_models.h"
 
 namespace tarsel::cli {
@@ -133,9 +134,9 @@ std::string OpenErrorText(OpenError error) {
             }
             // Worded for both: an installed package (the rule is in place; a login at the machine
             // gives access) and a build tree (the rule is installed by hand, as the README shows).
-            return "permission denied - needs the udev rule 70-tarsel-demo.rules, which the "
-                   "package installs in "
-                   "/usr/lib/udev/rules.d (without the package: see README)";
+            return std::string("permission denied - needs the udev rule ") + kUdevRuleName +
+                   ", which the package installs in " + kUdevRuleDirectory +
+                   " (without the package: see README)";
         case OpenError::NotFound:
             return "not found (unplugged?)";
         case OpenError::HeldBySystem:

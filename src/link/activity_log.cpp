@@ -17,18 +17,13 @@ constexpr const char* kEntryBreak = "\r\n";
 
 std::mutex pathMutex;  // the path is set from the exchange and read by any log writer
 std::string currentPath;
-std::optional<std::string> executableDirectoryOverride;
 std::mutex echoMutex;
 std::function<void(const std::string&)> echoLine;
 
 LogDirectoryFacts GatherFacts() {
     LogDirectoryFacts facts;
     facts.windows = UsesLocalAppData();
-    if (executableDirectoryOverride) {
-        facts.buildTreeDirectory = std::filesystem::path(*executableDirectoryOverride);
-    } else if (const auto exe = ExecutablePath(); exe && IsBuildTreeDirectory(exe->parent_path())) {
-        facts.buildTreeDirectory = exe->parent_path();
-    }
+    facts.buildTreeDirectory = ProgramBuildTreeWriteDirectory();
     facts.logsDirectory = EnvironmentPath("LOGS_DIRECTORY");
     facts.root = RunsAsRoot();
     facts.xdgStateHome = EnvironmentPath("XDG_STATE_HOME");
@@ -70,7 +65,7 @@ struct Resolved {
 // The build tree's directory while it takes files, else the state directory, created on demand.
 Resolved ResolveDirectory() {
     const LogDirectoryFacts facts = GatherFacts();
-    if (facts.buildTreeDirectory && DirectoryWritable(*facts.buildTreeDirectory)) {
+    if (facts.buildTreeDirectory) {
         return {facts.buildTreeDirectory, facts.buildTreeDirectory};
     }
     const auto state = StateDirectory(facts);
@@ -109,12 +104,6 @@ std::tm LocalTime(std::chrono::system_clock::time_point when) {
 std::optional<std::filesystem::path> ChooseLogDirectory(const LogDirectoryFacts& facts) {
     if (facts.buildTreeDirectory) return facts.buildTreeDirectory;
     return StateDirectory(facts);
-}
-
-bool IsBuildTreeDirectory(const std::filesystem::path& directory) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(directory / kBuildTreeMarker, error) &&
-           std::filesystem::is_regular_file(directory.parent_path() / "CMakeCache.txt", error);
 }
 
 std::string LogDirectory() {
@@ -193,10 +182,6 @@ std::string LogTimeStamp(std::chrono::system_clock::time_point when) {
     std::snprintf(stamp, sizeof stamp, "[%2d-%2d %2d:%2d:%2d_%3d]", local.tm_mon + 1, local.tm_mday,
                   local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
     return stamp;
-}
-
-void LogOverrideExecutableDirectory(std::optional<std::string> directory) {
-    executableDirectoryOverride = std::move(directory);
 }
 
 }  // namespace tarsel

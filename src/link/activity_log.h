@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "link/build_tree.h"
+
 // The activity log: a plain-text trace of the traffic with the reader, one file per day.
 namespace tarsel {
 
@@ -33,8 +35,8 @@ std::string LogDirectory();
 // What decides where the log goes, gathered from the system.
 struct LogDirectoryFacts {
     bool windows = false;
-    // The executable's directory, when it is a build tree's (an installed program never writes
-    // beside itself).
+    // The executable's directory, when it is a build tree's and takes files (an installed program
+    // never writes beside itself).
     std::optional<std::filesystem::path> buildTreeDirectory;
     std::optional<std::filesystem::path> logsDirectory;  // systemd's $LOGS_DIRECTORY
     bool root = false;
@@ -50,11 +52,6 @@ struct LogDirectoryFacts {
 // then has no place, and never falls back to a shared folder such as /tmp.
 std::optional<std::filesystem::path> ChooseLogDirectory(const LogDirectoryFacts& facts);
 
-// A build tree's executable directory holds the marker the build writes beside its programs, and
-// its parent holds CMake's cache; an installed program's directory holds neither.
-bool IsBuildTreeDirectory(const std::filesystem::path& directory);
-inline constexpr const char* kBuildTreeMarker = "tarsel-build-tree";
-
 // A sentence for a warning at start when the log cannot be written ("the activity log cannot be
 // written in /x/tarsel-demo; …"); nullopt when it can.
 std::optional<std::string> LogUnavailableWarning();
@@ -64,9 +61,5 @@ std::string DayLogFileName(std::chrono::system_clock::time_point when);
 
 // The entry's time stamp "[%2d-%2d %2d:%2d:%2d_%3d]" for a moment, in local time.
 std::string LogTimeStamp(std::chrono::system_clock::time_point when);
-
-// For tests: treat directory as the executable's directory in a build tree, so that relative
-// names go below it while it is writable (nullopt restores the normal choice).
-void LogOverrideExecutableDirectory(std::optional<std::string> directory);
 
 }  // namespace tarsel

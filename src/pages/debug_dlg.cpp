@@ -1,6 +1,5 @@
 #include "pages/debug_dlg.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -26,6 +26,7 @@
 #include "app/listen_worker.h"
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
+#include "link/build_tree.h"
 #include "link/link_constants.h"
 #include "link/raw_report_io.h"
 #include "link/trace_line.h"
@@ -274,8 +275,17 @@ void CDebugDlg::ClearData() {
 }
 
 QString CDebugDlg::TraceFolder() {
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    if (QFileInfo(programFolder).isWritable()) return programFolder;
+    return TraceFolderBeside(ProgramBuildTreeWriteDirectory());
+}
+
+QString CDebugDlg::TraceFolderBeside(
+    const std::optional<std::filesystem::path>& buildTreeWriteDirectory) {
+    if (buildTreeWriteDirectory) {
+        return QDir::fromNativeSeparators(
+            QString::fromStdU16String(buildTreeWriteDirectory->u16string()));
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
     return QDir::homePath();
 }
 

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "app/page.h"
@@ -49,9 +51,13 @@ class CDebugDlg : public CPage {
     // How the exchanges pause between reports; tests skip the pauses.
     void SetPauses(link::Sleeper sleep) { sleep_ = std::move(sleep); }
 
-    // Where the save dialog suggests the trace file: the program's folder when it is writable,
-    // else the home folder.
+    // Where the save dialog suggests the trace file: beside the program only when it runs from a
+    // build tree, as the activity log (an installed program's folder is no place for it, even
+    // when root may write there); else the user's documents folder, or home when there is none.
     static QString TraceFolder();
+    // The same for a program whose own write directory (ProgramBuildTreeWriteDirectory) is given.
+    static QString TraceFolderBeside(
+        const std::optional<std::filesystem::path>& buildTreeWriteDirectory);
     // "record_YYYYMMDD_HHMMSS.txt" for a local time.
     static QString SuggestedTraceFileName(const QDateTime& when);
 

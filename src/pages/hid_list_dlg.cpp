@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "app/controls.h"
 #include "app/hex_entry.h"
 #include "app/tarsel_demo_dlg.h"
+#include "app/window_cascade.h"
 #include "link/hid_enum.h"
 #include "pages/hid_list_dlg_texts.h"
 #include "protocol/hex_text.h"
@@ -95,6 +99,15 @@ void CHidListDlg::CreateControls() {
     pathList_ = NamedControl(new QListWidget(this), "1199");
     pathList_->setSelectionMode(QAbstractItemView::SingleSelection);
     pathList_->setSortingEnabled(false);
+    // The dialog widens for its longest line (WidenForLines); a line longer than the screen
+    // allows wraps (what the interface is, at its end, is what tells two interfaces apart), and a
+    // path too long for one line (as on Windows) loses its middle; the whole line is in its
+    // tooltip. Alternating colours keep wrapped lines apart.
+    pathList_->setWordWrap(true);
+    pathList_->setResizeMode(QListView::Adjust);
+    pathList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pathList_->setTextElideMode(Qt::ElideMiddle);
+    pathList_->setAlternatingRowColors(true);
     rescanButton_ = NamedControl(new QPushButton(this), "1200");
     openButton_ = NamedControl(new QPushButton(this), "1201");
     for (QPushButton* button : {rescanButton_, openButton_}) button->setAutoDefault(false);
@@ -163,11 +176,39 @@ void CHidListDlg::RescanDevices() {
     const std::vector<std::string> paths = HidEnumDevices(scannedProductId_, scannedVendorId_);
     pathList_->clear();
     for (const std::string& path : paths) {
-        auto* line = new QListWidgetItem(DeviceLine(path, HidDescribeInterface(path), language));
+        const QString text = DeviceLine(path, HidDescribeInterface(path), language);
+        auto* line = new QListWidgetItem(text);
         line->setData(kPathRole, QString::fromStdString(path));
+        line->setToolTip(text);
+        line->setData(Qt::AccessibleTextRole, text);
         pathList_->addItem(line);
     }
     if (pathList_->count() > 0) pathList_->setCurrentRow(0);
+    WidenForLines();
+}
+
+void CHidListDlg::WidenForLines() {
+    const QFontMetrics metrics(pathList_->font());
+    int widest = 0;
+    for (int row = 0; row < pathList_->count(); ++row) {
+        widest = std::max(widest, metrics.horizontalAdvance(pathList_->item(row)->text()));
+    }
+    // Around a line's text: the style's text margins, the list's frame and its scroll bar (the
+    // list may come to scroll), and the dialog's own margins.
+    const QStyle* style = pathList_->style();
+    const int textMargins =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, pathList_) + 1);
+    const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pathList_);
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = widest + textMargins + 2 * pathList_->frameWidth() + scrollBar +
+                       margins.left() + margins.right();
+    // Never past the screen, frame included (known from the main window's before this one is
+    // shown); what still does not fit wraps. Never narrower than it is: the user may have made
+    // it wider.
+    const QScreen* shownOn = screen();
+    const int most =
+        shownOn ? shownOn->availableGeometry().width() - FrameExtra(*mainWindow_).width() : needed;
+    if (needed > width()) resize(std::min(needed, most), height());
 }
 
 void CHidListDlg::OpenSelectedDevice() {

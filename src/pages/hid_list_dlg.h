@@ -47,6 +47,8 @@ class CHidListDlg final : public QDialog {
     void CreateControls();
     void OnInitDialog();
     void AllowEditing(bool allowed);
+    // Makes the dialog wide enough for its longest line, as far as the screen allows.
+    void WidenForLines();
     // A box with only an OK button, captioned with the application's name.
     void ShowAdvisory(const QString& text);
 

@@ -44,6 +44,7 @@ inline constexpr LocalizedText kUsbIds = {"USB %1:%2", "USB %1:%2"};
 inline constexpr LocalizedText kInterfaceNumber = {"接口 %1", "interface %1"};
 inline constexpr LocalizedText kKeyboardInterface = {"键盘或鼠标接口",
                                                      "keyboard or mouse interface"};
-inline constexpr LocalizedText kNotKeyboard = {"非键盘或鼠标接口", "not a keyboard or mouse"};
+inline constexpr LocalizedText kNotKeyboard = {"非键盘或鼠标接口",
+                                               "not a keyboard or mouse interface"};
 
 }  // namespace tarsel::hid_list_texts

@@ -1,6 +1,7 @@
 #include "pages/hid_test_dlg.h"
 
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -81,9 +82,11 @@ class CaptureEdit final : public QTextEdit {
   public:
     using Refused = std::function<void()>;
 
+    // Drags reach the field (a field that takes none would refuse them before it heard of
+    // them) so that it can say why it refuses them, as it does for a paste.
     CaptureEdit(QWidget* parent, Refused onRefused)
         : QTextEdit(parent), onRefused_(std::move(onRefused)) {
-        setAcceptDrops(false);
+        setAcceptDrops(true);
     }
 
   protected:
@@ -93,8 +96,13 @@ class CaptureEdit final : public QTextEdit {
     }
 
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
-    void insertFromMimeData(const QMimeData*) override {
-        if (onRefused_) onRefused_();
+    void insertFromMimeData(const QMimeData*) override { Refuse(); }
+
+    // Refused as soon as it comes over the field, so the pointer shows that it cannot be dropped
+    // here while the status line says why. Refused there, it is never moved over nor dropped.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        event->ignore();
+        Refuse();
     }
 
   private:
@@ -117,6 +125,10 @@ class CaptureEdit final : public QTextEdit {
         if (!cursor.hasSelection() && cursor.position() == end) return;
         cursor.movePosition(QTextCursor::End);
         setTextCursor(cursor);
+    }
+
+    void Refuse() {
+        if (onRefused_) onRefused_();
     }
 
     Refused onRefused_;

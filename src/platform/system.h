@@ -39,6 +39,16 @@ HidAccessControl MachineHidAccessControl();
 // where an administrator still has a profile of their own.
 bool RunsAsRoot();
 
+// The user's private runtime directory, for files that live as long as the session (the
+// program's instance numbers). The session names it in XDG_RUNTIME_DIR; where it does not (su, a
+// container, a job started without a login), a fallback is made: runtime-<user ID> in the
+// temporary directory, mode 0700, and used only when it is a real directory (no link) that this
+// user owns, with exactly that mode. The fallback is then named in XDG_RUNTIME_DIR too, so that
+// the libraries which look for one (Qt does at start) use it instead of warning that there is
+// none. Call it before other threads start. On Windows: the user's own temporary folder.
+// nullopt when no safe directory can be had.
+std::optional<std::filesystem::path> UserRuntimeDirectory();
+
 // The broken-down local time of a moment; safe to call from any thread.
 std::tm LocalTimeOf(std::time_t seconds);
 

@@ -270,19 +270,28 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"Hid1Denied",
                    {{"sim:3", 0x5131, 0x2007, OpenError::AccessDenied}},
                    kEnglish,
-                   "\r\nsim:3: permission denied — install the udev rule "
-                   "packaging/70-tarsel-demo.rules (see README)"},
+                   "\r\nsim:3: permission denied — the udev rule "
+                   "/usr/lib/udev/rules.d/70-tarsel-demo.rules gives the user at this machine "
+                   "access (the package installs it; without the package see README). Apply it "
+                   "with: sudo udevadm control --reload && sudo udevadm trigger "
+                   "--subsystem-match=hidraw"},
         AccessCase{"BothDenied",
                    {{"sim:3", 0x5131, 0x2007, OpenError::AccessDenied},
                     {"sim:4", 0x0483, 0x572B, OpenError::AccessDenied}},
                    kEnglish,
-                   "\r\nsim:3, sim:4: permission denied — install the udev rule "
-                   "packaging/70-tarsel-demo.rules (see README)"},
-        AccessCase{"Chinese",
-                   {{"sim:4", 0x0483, 0x572B, OpenError::AccessDenied}},
-                   kChinese,
-                   "\r\nsim:4: 没有访问权限 — 请安装 udev 规则 "
-                   "packaging/70-tarsel-demo.rules（见 README）"},
+                   "\r\nsim:3, sim:4: permission denied — the udev rule "
+                   "/usr/lib/udev/rules.d/70-tarsel-demo.rules gives the user at this machine "
+                   "access (the package installs it; without the package see README). Apply it "
+                   "with: sudo udevadm control --reload && sudo udevadm trigger "
+                   "--subsystem-match=hidraw"},
+        AccessCase{
+            "Chinese",
+            {{"sim:4", 0x0483, 0x572B, OpenError::AccessDenied}},
+            kChinese,
+            "\r\nsim:4: 没有访问权限 — udev 规则 "
+            "/usr/lib/udev/rules.d/70-tarsel-demo.rules 为本机用户授予访问权限（由软件包安装；"
+            "无软件包时见 README）。使其生效：sudo udevadm control --reload && sudo udevadm "
+            "trigger --subsystem-match=hidraw"},
         // Not a permission problem, or not a reader: the advice stays as it is.
         AccessCase{"OtherFailure", {{"sim:3", 0x5131, 0x2007, OpenError::Other}}, kEnglish, ""},
         // A reader whose only interface is a keyboard: no udev rule would help.

@@ -4,12 +4,16 @@
 
 #include <gmock/gmock.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -237,13 +241,95 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"English",
                  "1028",
                  {"sim:d  —  USB 0483:572B, interface 0, Virtual card reader, not a keyboard or "
-                  "mouse",
+                  "mouse interface",
                   "sim:c  —  USB 0483:572B, interface 1, Virtual card reader, not a keyboard or "
-                  "mouse"}},
+                  "mouse interface"}},
         LineCase{"Chinese",
                  "1027",
                  {"sim:d  —  USB 0483:572B，接口 0，Virtual card reader，非键盘或鼠标接口",
                   "sim:c  —  USB 0483:572B，接口 1，Virtual card reader，非键盘或鼠标接口"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct ManyReadersCase {
+    const char* name;
+    const char* radio;
+    const char* pathPrefix;  // each reader's path is this and a number from 10 on
+    const char* firstLine;
+    const char* lastLine;
+    bool wraps;  // longer than the screen is wide (the offscreen platform's 800 pixels)
+};
+
+void PrintTo(const ManyReadersCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ManyReadersTest : public HidListTest,
+                        public ::testing::WithParamInterface<ManyReadersCase> {};
+
+// Twenty interfaces in the dialog: every line can be read whole, the end that says what the
+// interface is included. The dialog widens for its longest line as far as the screen allows;
+// longer lines wrap, none is cut at the right. Each line's whole text is its tooltip and its
+// accessible name.
+TEST_P(ManyReadersTest, EveryLineIsReadableWhole) {
+    const ManyReadersCase& c = GetParam();
+    QTest::mouseClick(Control(c.radio), Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) Plug(c.pathPrefix + std::to_string(i + 10), 0x0483, 0x572B);
+    const auto dialog = ShowDialog();
+    QApplication::processEvents();
+    auto* list = In<QListWidget>(*dialog, "1199");
+    ASSERT_EQ(list->count(), 20);
+    EXPECT_EQ(list->item(0)->text(), U(c.firstLine));
+    EXPECT_EQ(list->item(19)->text(), U(c.lastLine));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "nothing lies right of the view";
+    const QRect screen = dialog->screen()->availableGeometry();
+    EXPECT_LE(dialog->frameGeometry().width(), screen.width());
+    EXPECT_GE(dialog->width(), 560);
+
+    const QFontMetrics metrics(list->font());
+    // The gap the style leaves between an item's edge and its text.
+    const int textMargin =
+        list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    QAccessibleInterface* listNode = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(listNode, nullptr);
+    ASSERT_EQ(listNode->childCount(), 20);
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QListWidgetItem* item = list->item(row);
+        const QRect rect = list->visualItemRect(item);
+        EXPECT_LE(rect.width(), list->viewport()->width());
+        const int textWidth = rect.width() - 2 * textMargin;
+        EXPECT_EQ(metrics.horizontalAdvance(item->text()) > textWidth, c.wraps);
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, item->text());
+        EXPECT_LE(needed.width(), textWidth);
+        EXPECT_LE(needed.height(), rect.height());
+        EXPECT_EQ(item->toolTip(), item->text());
+        QAccessibleInterface* line = listNode->child(row);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(QAccessible::Name), item->text());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ManyReadersTest,
+    ::testing::Values(
+        ManyReadersCase{"English", "1028", "/dev/hidraw",
+                        "/dev/hidraw10  —  USB 0483:572B, interface 0, Virtual card reader, not a "
+                        "keyboard or mouse interface",
+                        "/dev/hidraw29  —  USB 0483:572B, interface 19, Virtual card reader, not "
+                        "a keyboard or mouse interface",
+                        false},
+        ManyReadersCase{
+            "Chinese", "1027", "/dev/hidraw",
+            "/dev/hidraw10  —  USB 0483:572B，接口 0，Virtual card reader，非键盘或鼠标接口",
+            "/dev/hidraw29  —  USB 0483:572B，接口 19，Virtual card reader，非键盘或鼠标接口",
+            false},
+        ManyReadersCase{"LongerThanTheScreen", "1028", "/dev/readers/front desk reader number ",
+                        "/dev/readers/front desk reader number 10  —  USB 0483:572B, interface 0, "
+                        "Virtual card reader, not a keyboard or mouse interface",
+                        "/dev/readers/front desk reader number 29  —  USB 0483:572B, interface "
+                        "19, Virtual card reader, not a keyboard or mouse interface",
+                        true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HidListTest, TheVersionTextAfterAnOpenIsShownByteForByte) {

@@ -53,6 +53,77 @@ TEST(WindowCascadeTest, EachFurtherInstanceOneStepOnAndBackToTheEdgeWhereTheScre
     }
 }
 
+// Whatever the window system did with the position asked for (a dialog centred by a guess of
+// the frame's size leaves the title bar above the screen), the frame goes back on the screen.
+TEST(WindowCascadeTest, TheFrameIsKeptOnTheScreen) {
+    const QSize least(753, 260);
+    const struct {
+        const char* name;
+        QRect available;
+        QRect frame;
+        QRect expected;
+    } cases[] = {
+        {"on the screen already", {0, 0, 1280, 800}, {100, 50, 1010, 740}, {100, 50, 1010, 740}},
+        {"title bar above the screen",
+         {0, 0, 1280, 800},
+         {139, -10, 1010, 740},
+         {139, 0, 1010, 740}},
+        {"past the left and the bottom",
+         {0, 0, 1280, 800},
+         {-20, 100, 1010, 740},
+         {0, 60, 1010, 740}},
+        {"below a panel bar", {0, 30, 1280, 770}, {139, 10, 1010, 740}, {139, 30, 1010, 740}},
+        {"higher than the screen: made to fit",
+         {0, 0, 1280, 800},
+         {139, -10, 1010, 850},
+         {139, 0, 1010, 800}},
+        {"not smaller than its least size",
+         {0, 0, 640, 200},
+         {10, -10, 1010, 740},
+         {0, 0, 753, 260}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeptOnScreen(c.frame, c.available, least), c.expected);
+    }
+}
+
+// A further instance always stands apart from the one before it: where a frame fills the screen
+// so that no step fits, it is made a step smaller first (lower, else narrower), never below its
+// least size.
+TEST(WindowCascadeTest, AFurtherInstanceOfAScreenFillingFrameIsMadeAStepSmaller) {
+    const struct {
+        const char* name;
+        QRect frame;
+        QSize least;
+        int instance;
+        QRect expected;
+    } cases[] = {
+        {"the first instance as it is", {0, 0, 1280, 800}, {753, 260}, 0, {0, 0, 1280, 800}},
+        {"room for a step: only moved", {0, 0, 1010, 745}, {753, 260}, 1, {32, 32, 1010, 745}},
+        {"a screen-wide pair with room below",
+         {0, 0, 1280, 745},
+         {1280, 480},
+         1,
+         {0, 32, 1280, 745}},
+        {"filling the screen: a step lower", {0, 0, 1280, 800}, {1280, 480}, 1, {0, 32, 1280, 768}},
+        {"filling the screen, the third", {0, 0, 1280, 800}, {1280, 480}, 2, {0, 0, 1280, 768}},
+        {"no lower than its least height: narrower",
+         {0, 0, 1280, 800},
+         {753, 790},
+         1,
+         {32, 0, 1248, 800}},
+        {"neither allowed: stays", {0, 0, 1280, 800}, {1280, 800}, 1, {0, 0, 1280, 800}},
+    };
+    const QRect laptop(0, 0, 1280, 800);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = CascadedFrame(laptop, c.frame, c.least, c.instance);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(laptop.contains(placed));
+    }
+}
+
 TEST(WindowCascadeTest, InstancesTakeTheLowestFreeNumberAndGiveItBackWhenTheyEnd) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());

@@ -13,11 +13,15 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "app/listen_worker.h"
+#include "link/build_tree.h"
+#include "platform/system.h"
 #include "support/instant_silence_port.h"
 #include "support/main_window_fixture.h"
 #include "support/scripted_port.h"
@@ -431,6 +435,11 @@ TEST_F(ConsoleTest, ClearEmptiesTheTraceAndKeepsTheInput) {
 
 TEST_F(ConsoleTest, SaveSuggestsADatedNameAndWritesTheTraceByteForByte) {
     console_->SetClock([] { return QDateTime(QDate(2024, 1, 5), QTime(9, 30, 7)); });
+    // This test's program lies outside a build tree's programs directory, as an installed one
+    // does, in a folder it may write to: the suggestion is the user's, not the program's.
+    TempDir home;
+    const ScopedEnvironment homeVariable("HOME", home.Path());
+    const ScopedEnvironment config("XDG_CONFIG_HOME", home.Path() + "/.config");
     TempDir folder;
     const std::string path = folder.Path() + "/trace.txt";
     Trace()->setPlainText("TX: 0A \n");
@@ -443,8 +452,7 @@ TEST_F(ConsoleTest, SaveSuggestsADatedNameAndWritesTheTraceByteForByte) {
     Click("1072");
     ASSERT_EQ(dialogs_->Calls().size(), 1u);
     EXPECT_EQ(dialogs_->Calls()[0].kind, Kind::SaveFile);
-    EXPECT_EQ(dialogs_->Calls()[0].text,
-              QCoreApplication::applicationDirPath() + "/record_20240105_093007.txt");
+    EXPECT_EQ(dialogs_->Calls()[0].text.toStdString(), home.Path() + "/record_20240105_093007.txt");
     ASSERT_EQ(dialogs_->SaveDialogOptions().size(), 1u);
     EXPECT_EQ(dialogs_->SaveDialogOptions()[0].suffix.toStdString(), "txt");
     EXPECT_EQ(dialogs_->SaveDialogOptions()[0].filter.toStdString(), "text File(*.txt)");
@@ -456,6 +464,61 @@ TEST_F(ConsoleTest, SaveSuggestsADatedNameAndWritesTheTraceByteForByte) {
               "berpr\xC3\xBC"
               "ft 0A\r\n");
     EXPECT_EQ(dialogs_->Calls().size(), 2u) << "a saved file shows no box";
+}
+
+// The suggested folder for a stand-in program folder: beside the program only in a build tree
+// (its marker and CMake's cache above it), whatever this process may write (as root, /usr/bin
+// takes any file); else the user's documents folder, or home when there is none.
+TEST(TraceFolderRule, BesideTheProgramOnlyInABuildTree) {
+    namespace fs = std::filesystem;
+    TempDir home;
+    const ScopedEnvironment homeVariable("HOME", home.Path());
+    const ScopedEnvironment config("XDG_CONFIG_HOME", home.Path() + "/.config");
+    const fs::path documents = fs::path(home.Path()) / "Documents";
+    TempDir tree;
+    const fs::path programs = fs::path(tree.Path()) / "bin";
+    fs::create_directory(programs);
+    const auto place = [](bool present, const fs::path& file) {
+        if (present) {
+            std::ofstream(file) << "x";
+        } else {
+            fs::remove(file);
+        }
+    };
+    const struct {
+        const char* what;
+        bool marker;
+        bool cache;
+        bool documents;
+        bool writable;
+        std::string expected;
+    } cases[] = {
+        {"installed program in a folder it may write", false, false, false, true, home.Path()},
+        {"installed program, with a documents folder", false, false, true, true,
+         home.Path() + "/Documents"},
+        {"the marker copied along alone", true, false, false, true, home.Path()},
+        {"CMake's cache above, no marker", false, true, true, true, home.Path() + "/Documents"},
+        {"build tree", true, true, false, true, programs.string()},
+        {"build tree, with a documents folder", true, true, true, true, programs.string()},
+        {"build tree that takes no files", true, true, true, false, home.Path() + "/Documents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root writes anywhere: a folder that takes no files cannot be made here.
+        if (!c.writable && RunsAsRoot()) continue;
+        place(c.marker, programs / kBuildTreeMarker);
+        place(c.cache, fs::path(tree.Path()) / "CMakeCache.txt");
+        if (c.documents) {
+            fs::create_directories(documents);
+        } else {
+            fs::remove_all(documents);
+        }
+        fs::permissions(programs, c.writable ? fs::perms::owner_all
+                                             : fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(CDebugDlg::TraceFolderBeside(BuildTreeWriteDirectory(programs)).toStdString(),
+                  c.expected);
+        fs::permissions(programs, fs::perms::owner_all);
+    }
 }
 
 TEST_F(ConsoleTest, AFileThatCannotBeWrittenIsReported) {

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -16,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -498,24 +498,41 @@ TEST_F(KeyboardTestPageTest, TheCaptureFieldTakesKeysWithoutAnInputMethod) {
     EXPECT_FALSE(Capture()->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
+// Each way of putting text into the capture field other than key by key is refused with the
+// same words on the status line, and nothing is counted.
 TEST_F(KeyboardTestPageTest, APasteOrDropIntoTheCaptureFieldIsRefusedAndNothingIsCounted) {
     SelectPage();
     QGuiApplication::clipboard()->setText(QStringLiteral("%AB?;12?"));
-
-    Capture()->paste();
-    QTest::keyClick(Capture(), Qt::Key_V, Qt::ControlModifier);
-    auto mime = std::make_unique<QMimeData>();
+    const auto mime = std::make_unique<QMimeData>();
     mime->setText(QStringLiteral("%CD?;34?"));
-    const QPoint inside = Capture()->viewport()->rect().center();
-    QDragEnterEvent enter(inside, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Capture()->viewport(), &enter);
-    QDropEvent drop(QPointF(inside), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Capture()->viewport(), &drop);
-
-    EXPECT_TRUE(Capture()->toPlainText().isEmpty());
-    EXPECT_EQ(Text("1050"),
-              "The Origin data field takes no paste or drop: only swipes the reader types key by "
-              "key are counted.");
+    QWidget* viewport = Capture()->viewport();
+    const QPoint inside = viewport->rect().center();
+    const struct {
+        const char* way;
+        std::function<void()> act;
+    } ways[] = {
+        {"paste from the menu", [this] { Capture()->paste(); }},
+        {"Ctrl+V", [this] { QTest::keyClick(Capture(), Qt::Key_V, Qt::ControlModifier); }},
+        {"dragged over the field to be dropped",
+         [&] {
+             QDragEnterEvent enter(inside, Qt::CopyAction, mime.get(), Qt::LeftButton,
+                                   Qt::NoModifier);
+             QApplication::sendEvent(viewport, &enter);
+             EXPECT_FALSE(enter.isAccepted()) << "the pointer shows it cannot be dropped";
+         }},
+    };
+    // The system hands a drag only to a field that takes drops; this one takes them in order to
+    // say why it refuses them.
+    EXPECT_TRUE(viewport->acceptDrops());
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        window_->SetStatusText(QStringLiteral("before"));
+        way.act();
+        EXPECT_TRUE(Capture()->toPlainText().isEmpty());
+        EXPECT_EQ(Text("1050"),
+                  "The Origin data field takes no paste or drop: only swipes the reader types key "
+                  "by key are counted.");
+    }
     // No swipe is waiting to be closed, so none is counted.
     const auto* timer = Page()->findChild<QTimer*>(QStringLiteral("swipeEndTimer"));
     ASSERT_NE(timer, nullptr);
@@ -553,6 +570,7 @@ TEST_F(KeyboardTestPageTest, ASwipeInTheVirtualReaderWindowIsSplitIntoThreeTrack
     OpenReader();
     SelectPage();
     sim::SimPanel panel(sim_, kReaderPath);
+    panel.TypeInto(window_.get());
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     const char* data[] = {"B4000123456789", "4000123456789=2512", "0123456789"};

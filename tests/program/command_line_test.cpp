@@ -4,9 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scripted_port.h"
@@ -25,19 +31,18 @@ struct Outcome {
     std::string err;
 };
 
-// Runs tarsel-demo with the arguments, in this process's environment without any display or Qt
-// platform, plus the given variables.
-Outcome RunProgram(const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& variables = {}) {
-    test::TempDir dir;
-    const std::string outPath = dir.Path() + "/out";
-    const std::string errPath = dir.Path() + "/err";
-
+// Starts tarsel-demo with the arguments, in this process's environment without any display or
+// Qt platform (nor the variables named in removed), plus the given variables; its output goes
+// to the files named.
+pid_t StartProgram(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& variables, const std::string& outPath,
+                   const std::string& errPath, const std::vector<std::string>& removed = {}) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM") {
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" &&
+            std::find(removed.begin(), removed.end(), name) == removed.end()) {
             environment.push_back(variable);
         }
     }
@@ -59,6 +64,16 @@ Outcome RunProgram(const std::vector<std::string>& arguments,
         execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
         _exit(127);
     }
+    return child;
+}
+
+// Runs tarsel-demo to its end (see StartProgram).
+Outcome RunProgram(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& variables = {}) {
+    test::TempDir dir;
+    const std::string outPath = dir.Path() + "/out";
+    const std::string errPath = dir.Path() + "/err";
+    const pid_t child = StartProgram(arguments, variables, outPath, errPath);
     Outcome outcome;
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
@@ -108,6 +123,69 @@ TEST(CommandLineTest, HelpAndVersionNeedNoDisplayAndQtOptionsAreAccepted) {
     const Outcome version = RunProgram({"-platform", "offscreen", "-style=fusion", "--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tarsel-demo 1.0.0 (iBtn_Ver1.06(20180831))\n");
+}
+
+// Each way the desktop entry starts the program (the entry itself and its actions, such as trying
+// it with the virtual reader) is a command line the program takes.
+TEST(CommandLineTest, TheDesktopEntrysCommandsAreOnesTheProgramTakes) {
+    std::ifstream entry(TARSEL_DESKTOP_ENTRY);
+    ASSERT_TRUE(entry.is_open());
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> actionNames;
+    std::string line;
+    while (std::getline(entry, line)) {
+        if (line.rfind("Name=", 0) == 0) actionNames.push_back(line.substr(5));
+        if (line.rfind("Exec=", 0) != 0) continue;
+        std::istringstream words(line.substr(5));
+        std::vector<std::string> command;
+        for (std::string word; words >> word;) command.push_back(word);
+        commands.push_back(command);
+    }
+    EXPECT_THAT(actionNames, ::testing::Contains("Try with the virtual reader"));
+    EXPECT_THAT(commands,
+                ::testing::Contains(std::vector<std::string>{"tarsel-demo", "--simulate"}));
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command.size() > 1 ? command[1] : "(no options)");
+        ASSERT_FALSE(command.empty());
+        EXPECT_EQ(command.front(), "tarsel-demo");
+        // --version after the entry's options: answered once they are all understood.
+        std::vector<std::string> arguments(command.begin() + 1, command.end());
+        arguments.push_back("--version");
+        EXPECT_EQ(RunProgram(arguments).status, 0);
+    }
+}
+
+// Started where the session names no runtime directory (su, a container), two instances say
+// nothing about it: each takes its instance number in a private fallback of its own choosing.
+TEST(CommandLineTest, WithoutXdgRuntimeDirNothingIsSaidAndInstancesStillCount) {
+    test::TempDir dir;
+    const std::string runtime = dir.Path() + "/runtime-" + std::to_string(geteuid());
+    const std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen",
+                                                "TMPDIR=" + dir.Path()};
+    std::vector<pid_t> started;
+    for (int instance = 0; instance < 2; ++instance) {
+        const std::string n = std::to_string(instance);
+        started.push_back(StartProgram({}, variables, dir.Path() + "/out" + n,
+                                       dir.Path() + "/err" + n, {"XDG_RUNTIME_DIR"}));
+        ASSERT_GT(started.back(), 0);
+        const std::string lock = runtime + "/tarsel-demo/instance-" + n + ".lock";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(lock) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(std::filesystem::exists(lock)) << lock;
+    }
+    // Past the start, where Qt looks for the runtime directory too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const pid_t child : started) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
+    for (const char* n : {"0", "1"}) {
+        SCOPED_TRACE(n);
+        EXPECT_THAT(test::ReadFile(dir.Path() + "/err" + n),
+                    ::testing::Not(HasSubstr("XDG_RUNTIME_DIR")));
+    }
 }
 
 }  // namespace

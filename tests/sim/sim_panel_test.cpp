@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,7 @@ TEST_F(SimPanelTest, KeyboardModeSwipeIsTypedIntoTheFocusedFieldOfAnotherWindow)
     field.show();
     field.activateWindow();
     field.setFocus();
+    panel->TypeInto(&field);
     QApplication::processEvents();
     for (int t = 0; t < 3; ++t)
         Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1) + "23");
@@ -97,6 +99,7 @@ TEST_F(SimPanelTest, KeyboardModeTypesIntoAMultiLineField) {
     field.show();
     field.activateWindow();
     field.setFocus();
+    panel->TypeInto(&field);
     QApplication::processEvents();
     for (int t = 0; t < 3; ++t)
         Control<QLineEdit>(SimPanel::TrackDataName(t))->setText(QString::number(t + 1));
@@ -104,6 +107,74 @@ TEST_F(SimPanelTest, KeyboardModeTypesIntoAMultiLineField) {
     EXPECT_EQ(field.toPlainText().toStdString(), "%1?;2?+3?\n");
     EXPECT_EQ(Control<QLabel>(SimPanel::kOutcome)->text().toStdString(),
               "The reader is a keyboard: typed 10 characters.");
+}
+
+// Whatever the user did in this window before a swipe or touch (a track's status picked from
+// its list, whose pop-up is a window of its own; a click into one of its own text fields), a
+// keyboard-mode reader types into the application's field that has the focus there, every time.
+TEST_F(SimPanelTest, KeyboardModeTypesIntoTheApplicationsFieldWhateverWasUsedHere) {
+    QWidget application;
+    auto* field = new QLineEdit(&application);
+    auto* button = new QPushButton(&application);
+    button->move(0, 40);
+    application.show();
+    application.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    panel->TypeInto(&application);
+    // Another window's text field, with the focus there last: not the application's.
+    QLineEdit elsewhere;
+    Control<QLineEdit>(SimPanel::kRomId)->setText("01 B2 C3 D4 E5 F6 00 5A");
+    for (int t = 0; t < 3; ++t) Control<QLineEdit>(SimPanel::TrackDataName(t))->setText("1");
+
+    const struct {
+        const char* what;
+        std::function<void(SimPanelTest&)> use;
+    } uses[] = {
+        {"a track status picked from its list",
+         [](SimPanelTest& t) {
+             auto* status = t.Control<QComboBox>(SimPanel::TrackStatusName(1));
+             status->showPopup();
+             QApplication::processEvents();
+             QTest::keyClick(status->view(), Qt::Key_Down);
+             QTest::keyClick(status->view(), Qt::Key_Return);
+             QApplication::processEvents();
+             EXPECT_FALSE(status->view()->isVisible());
+             status->setCurrentIndex(0);
+         }},
+        {"a click into the ROM ID field",
+         [](SimPanelTest& t) {
+             QTest::mouseClick(t.Control<QLineEdit>(SimPanel::kRomId), Qt::LeftButton);
+             QApplication::processEvents();
+         }},
+        {"a text field of another window",
+         [&elsewhere](SimPanelTest&) {
+             elsewhere.show();
+             elsewhere.activateWindow();
+             elsewhere.setFocus();
+             QApplication::processEvents();
+             elsewhere.hide();
+         }},
+    };
+    for (const auto& use : uses) {
+        SCOPED_TRACE(use.what);
+        panel->activateWindow();
+        QApplication::processEvents();
+        use.use(*this);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            field->clear();
+            Click(SimPanel::kSwipe);
+            EXPECT_EQ(field->text().toStdString(), "%1?;1?+1?");
+            EXPECT_EQ(Outcome(), "The reader is a keyboard: typed 10 characters.");
+            field->clear();
+            Click(SimPanel::kTouch);
+            EXPECT_EQ(field->text().toStdString(), "5A00F6E5D4C3B201");
+            EXPECT_THAT(Outcome(), HasSubstr("typed 17 characters"));
+        }
+        EXPECT_TRUE(elsewhere.text().isEmpty());
+        EXPECT_TRUE(Control<QLineEdit>(SimPanel::kRomId)->text() == "01 B2 C3 D4 E5 F6 00 5A");
+    }
 }
 
 TEST_F(SimPanelTest, KeyboardModeTypesNothingWhereTheFocusIsNotInATextField) {
@@ -119,6 +190,7 @@ TEST_F(SimPanelTest, KeyboardModeTypesNothingWhereTheFocusIsNotInATextField) {
     QObject::connect(defaultButton, &QPushButton::clicked, [&clicks] { ++clicks; });
     window.show();
     window.activateWindow();
+    panel->TypeInto(&window);
 
     for (QWidget* focus : {static_cast<QWidget*>(defaultButton), static_cast<QWidget*>(readOnly)}) {
         SCOPED_TRACE(focus->metaObject()->className());
@@ -177,6 +249,7 @@ TEST_F(SimPanelTest, AnUnpluggedReaderSendsAndTypesNothing) {
     field.show();
     field.activateWindow();
     field.setFocus();
+    panel->TypeInto(&field);
     QApplication::processEvents();
     for (const std::uint8_t interfaceByte : {std::uint8_t{0x00}, std::uint8_t{0x01}}) {
         SetMsrInterface(interfaceByte);
@@ -317,14 +390,18 @@ TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacter
 TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSetting) {
     // Only the MSR side in HID custom, as after the MSR settings page's interface button.
     SetHidCustomMode();
-    QLineEdit field;
-    field.show();
-    field.activateWindow();
-    field.setFocus();
+    QWidget application;
+    auto* field = new QLineEdit(&application);
+    auto* button = new QPushButton(&application);
+    button->move(0, 40);
+    application.show();
+    application.activateWindow();
+    field->setFocus();
     QApplication::processEvents();
+    panel->TypeInto(&application);
     Control<QLineEdit>(SimPanel::kRomId)->setText("01 B2 C3 D4 E5 F6 00 5A");
     Click(SimPanel::kTouch);
-    EXPECT_EQ(field.text().toStdString(), "5A00F6E5D4C3B201");
+    EXPECT_EQ(field->text().toStdString(), "5A00F6E5D4C3B201");
     EXPECT_EQ(Outcome(),
               "The iButton side is a keyboard: typed 17 characters. It has its own interface "
               "setting: to send iButton numbers to the application, choose \"hidCustom\" under "
@@ -337,10 +414,7 @@ TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSettin
         "应用程序，请在“iButton参数设置”页的“接口”中选择“hidCustom”，然后按“设置接口和数据模式”。");
 
     // With the focus on a button nothing is typed; the message says both ways out.
-    QPushButton button;
-    button.show();
-    button.activateWindow();
-    button.setFocus();
+    button->setFocus();
     QApplication::processEvents();
     panel->ApplyLanguage(UiLanguage::English);
     Click(SimPanel::kTouch);
@@ -354,11 +428,15 @@ TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSettin
 // reader's settings (sent by the application), a read command or the focus change it, the window
 // says what happens now. Other changes leave it.
 TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
-    QPushButton button;  // the focus where nothing can be typed
-    button.show();
-    button.activateWindow();
-    button.setFocus();
+    QWidget application;
+    auto* button = new QPushButton(&application);  // the focus where nothing can be typed
+    auto* field = new QLineEdit(&application);
+    field->move(0, 40);
+    application.show();
+    application.activateWindow();
+    button->setFocus();
     QApplication::processEvents();
+    panel->TypeInto(&application);
     const struct {
         const char* name;
         std::uint8_t msrInterface;
@@ -395,14 +473,9 @@ TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
          "the focus."},
         {"nothing typed, then the focus in a text field", 0x00, 0x00, SimPanel::kSwipe,
          "nothing typed",
-         [](SimPanelTest&) {
-             auto* field = new QLineEdit;
-             field->setAttribute(Qt::WA_DeleteOnClose);
-             field->show();
-             field->activateWindow();
+         [field](SimPanelTest&) {
              field->setFocus();
              QApplication::processEvents();
-             field->close();
          },
          "The focus is now in a text field: a keyboard-mode reader types there."},
         // The iButton side's setting says nothing about swipes, and the reverse.
@@ -435,8 +508,8 @@ TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
         panel->RefreshSettings();
         EXPECT_EQ(Outcome(), c.after);
         // The focus back where nothing can be typed, for the next case.
-        button.activateWindow();
-        button.setFocus();
+        application.activateWindow();
+        button->setFocus();
         QApplication::processEvents();
     }
 }

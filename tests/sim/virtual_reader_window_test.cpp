@@ -1,11 +1,14 @@
 #include "sim/panel/virtual_reader_window.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -14,6 +17,7 @@
 
 #include "app/window_cascade.h"
 #include "link/activity_log.h"
+#include "pages/main_window_pages.h"
 
 #include "support/main_window_fixture.h"
 
@@ -65,6 +69,60 @@ TEST_F(VirtualReaderWindowTest, StandsBesideTheMainWindowOnALaptopScreen) {
     EXPECT_GT(panel_->frameGeometry().left(), window_->frameGeometry().right());
     EXPECT_GE(window_->width(), window_->minimumSizeHint().width());
     EXPECT_GE(panel_->width(), panel_->minimumSizeHint().width());
+}
+
+// A second instance with --simulate whose main window fills the laptop screen's height (a
+// window manager with a tall title bar): the pair still stands a step lower than the first
+// instance's, made a step smaller for it, with both frames on the screen.
+TEST_F(VirtualReaderWindowTest, ASecondInstanceFillingTheScreenStandsAStepApart) {
+    const QRect screen = window_->screen()->availableGeometry();
+    CTarselDemoDlg second(CreateMainWindowPages, std::make_unique<RecordingDialogs>());
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    second.resize(second.width(), screen.height() - FrameExtra(second).height());
+    second.move(screen.topLeft());
+    ASSERT_EQ(second.frameGeometry().height(), screen.height());
+    const auto secondPanel = sim::OpenVirtualReaderWindow(second, sim_, kReaderPath, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return second.frameGeometry().top() == screen.top() + kCascadeStep; }, kWaitMs))
+        << "main window: " << Describe(second) << "; Virtual reader: " << Describe(*secondPanel);
+    EXPECT_TRUE(screen.contains(second.frameGeometry()));
+    EXPECT_TRUE(screen.contains(secondPanel->frameGeometry()));
+    EXPECT_FALSE(second.frameGeometry().intersects(secondPanel->frameGeometry()));
+    EXPECT_GE(second.height(), second.minimumSizeHint().height());
+}
+
+// Started without --simulate, a main window alone: its frame goes on the screen whatever position
+// it opened at, and a further instance stands apart even where it fills the screen.
+TEST(MainWindowAloneTest, ItsFrameIsOnTheScreenAndAFurtherInstanceStandsApart) {
+    const struct {
+        const char* name;
+        QPoint openedAt;  // the frame's corner
+        bool fillsTheScreen;
+        int instance;
+        QPoint expected;
+    } cases[] = {
+        {"opened with its title bar above the screen", {139, -30}, false, 0, {139, 0}},
+        {"opened past the left edge", {-40, 20}, false, 0, {0, 20}},
+        {"a second instance filling the screen", {0, 0}, true, 1, {0, kCascadeStep}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setMinimumSize(753, 260);
+        window.resize(1008, 715);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect screen = window.screen()->availableGeometry();
+        if (c.fillsTheScreen) window.resize(screen.size() - FrameExtra(window));
+        window.move(c.openedAt);
+        ASSERT_EQ(window.frameGeometry().topLeft(), c.openedAt);
+        CascadeWhenShown(window, c.instance);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().topLeft() == c.expected; },
+                                    kWaitMs))
+            << Describe(window);
+        EXPECT_TRUE(screen.contains(window.frameGeometry())) << Describe(window);
+    }
 }
 
 // Activates every top-level window as it is shown, as many window managers do with new windows.
@@ -165,6 +223,46 @@ TEST_F(VirtualReaderWindowTest, ClosedItIsOnlyHiddenAndTheMainWindowBringsItBack
             [&] { return Text("1050") == QStringLiteral("read magcard successfully!!!"); },
             kWaitMs));
         EXPECT_EQ(Tabs()->currentIndex(), static_cast<int>(kTabSwipeTest));
+    }
+}
+
+// A new user's first keyboard-mode tries: the keyboard-mode test tab in front with the caret in
+// "Origin data", then at the Virtual reader window a track status picked from its list, a swipe,
+// and two iButton touches. Each goes into "Origin data", where the main window's focus is.
+TEST_F(VirtualReaderWindowTest, AKeyboardModeReaderTypesWhereTheMainWindowsFocusIs) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Placed(); }, kWaitMs));
+    Tabs()->setCurrentIndex(kTabKeyboardTest);
+    const QWidget* capture = FindControl(window_->KeyboardTestPage(), QStringLiteral("1206"));
+    ASSERT_EQ(window_->focusWidget(), capture);
+    const auto captured = [capture] { return ControlText(capture).toStdString(); };
+
+    panel_->activateWindow();
+    auto* status = panel_->findChild<QComboBox*>(sim::SimPanel::TrackStatusName(2));
+    status->showPopup();
+    QApplication::processEvents();
+    QTest::keyClick(status->view(), Qt::Key_Down);
+    QTest::keyClick(status->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(status->currentText().toStdString(), "B");
+    QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kSwipe), Qt::LeftButton);
+    EXPECT_EQ(captured().front(), '%') << captured();
+    EXPECT_EQ(captured().find('+'), std::string::npos) << "track 3 read blank: " << captured();
+    const QWidget* swipes = FindControl(window_->KeyboardTestPage(), QStringLiteral("1253"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ControlText(swipes) == "1"; }, kWaitMs));
+
+    auto* romId = panel_->findChild<QLineEdit*>(sim::SimPanel::kRomId);
+    romId->setText(QStringLiteral("01 B2 C3 D4 E5 F6 00 5A"));
+    // The closed swipe is selected whole, so the first touch replaces it; the second follows it.
+    std::string expected;
+    for (int touch = 0; touch < 2; ++touch) {
+        SCOPED_TRACE(touch);
+        expected += "5A00F6E5D4C3B201\n";
+        panel_->activateWindow();
+        QTest::mouseClick(romId, Qt::LeftButton);
+        QTest::mouseClick(panel_->findChild<QPushButton*>(sim::SimPanel::kTouch), Qt::LeftButton);
+        EXPECT_EQ(captured(), expected);
+        EXPECT_THAT(ControlText(panel_->findChild<QLabel*>(sim::SimPanel::kOutcome)).toStdString(),
+                    ::testing::HasSubstr("typed 17 characters"));
     }
 }
 

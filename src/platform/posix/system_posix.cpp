@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace tarsel {
 
@@ -38,6 +39,26 @@ HidAccessControl MachineHidAccessControl() {
 
 bool RunsAsRoot() {
     return ::geteuid() == 0;
+}
+
+std::optional<std::filesystem::path> UserRuntimeDirectory() {
+    if (const auto named = EnvironmentPath("XDG_RUNTIME_DIR"); named && named->is_absolute()) {
+        return named;
+    }
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    const std::filesystem::path fallback = temporary / ("runtime-" + std::to_string(::geteuid()));
+    // Made here, or there already: either way it must be this user's own private directory, not
+    // one (or a link) that someone else put under that name in the shared temporary directory.
+    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat status {};
+    if (::lstat(fallback.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700) {
+        return std::nullopt;
+    }
+    if (::setenv("XDG_RUNTIME_DIR", fallback.c_str(), 1) != 0) return std::nullopt;
+    return fallback;
 }
 
 std::tm LocalTimeOf(std::time_t seconds) {

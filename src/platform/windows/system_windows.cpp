@@ -44,6 +44,14 @@ bool RunsAsRoot() {
     return false;
 }
 
+// The temporary folder Windows gives each user lies in that user's profile, closed to others.
+std::optional<std::filesystem::path> UserRuntimeDirectory() {
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) return std::nullopt;
+    return temporary;
+}
+
 std::tm LocalTimeOf(std::time_t seconds) {
     std::tm local{};
     localtime_s(&local, &seconds);

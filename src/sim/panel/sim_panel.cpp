@@ -77,7 +77,7 @@ SimPanel::SimPanel(std::shared_ptr<SimHidHost> host, std::string path, QWidget* 
     BuildControls();
     ApplyLanguage(UiLanguage::English);
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
-                          [this](QWidget*, QWidget* now) { RememberFocus(now); });
+                          [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &SimPanel::RefreshSettings);
     refresh->start(kRefreshMs);
@@ -366,9 +366,12 @@ void SimPanel::ClearOutcome() {
     outcome_->clear();
 }
 
-void SimPanel::RememberFocus(QWidget* now) {
-    if (now == nullptr || now->window() == this) return;
-    typingTarget_ = now;
+void SimPanel::TypeInto(QWidget* window) {
+    typingWindow_ = window;
+}
+
+void SimPanel::OnFocusChanged(QWidget* now) {
+    if (now == nullptr || typingWindow_ == nullptr || now->window() != typingWindow_) return;
     // "Nothing typed, the focus is not in a text field" no longer holds.
     const bool saidNoTextField = lastOutcome_ == &panel_texts::kNoTextField ||
                                  lastOutcome_ == &panel_texts::kNoTextFieldIButton;
@@ -378,17 +381,8 @@ void SimPanel::RememberFocus(QWidget* now) {
 }
 
 bool SimPanel::TypeIntoFocusedField(const std::string& text) {
-    QWidget* target = typingTarget_;
-    if (!target) {
-        // Nothing outside this window had the focus yet: take the focus widget of the first
-        // other window, as a keyboard types into whatever is in front.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window != this && window->isVisible()) {
-                target = window->focusWidget();
-                break;
-            }
-        }
-    }
+    if (typingWindow_ == nullptr) return false;
+    QWidget* target = typingWindow_->focusWidget();
     if (!TakesTypedText(target)) return false;
     target->window()->activateWindow();
     target->setFocus();

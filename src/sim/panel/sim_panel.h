@@ -46,6 +46,11 @@ class SimPanel : public QWidget {
     static QString TrackDataName(int track) { return QStringLiteral("track%1").arg(track + 1); }
     static QString TrackStatusName(int track) { return QStringLiteral("status%1").arg(track + 1); }
 
+    // The application window that a keyboard-mode reader types into: into its text field that
+    // has (or last had) the focus there, whatever was clicked in this window meanwhile. Without
+    // one nothing is typed.
+    void TypeInto(QWidget* window);
+
     // Captions and messages in this language (English at start).
     void ApplyLanguage(UiLanguage language);
     UiLanguage GetLanguage() const { return language_; }
@@ -79,11 +84,14 @@ class SimPanel : public QWidget {
     void ClearOutcome();
     int StateOf(Subject subject) const;
     void ReplaceOutcomeThatNoLongerHolds();
-    // Types text as key presses into the text field that last had the focus outside this window,
-    // as a keyboard would. False (nothing typed) when that focus is not in a text field: there
-    // the keystrokes, Enter above all, would act on a button or list the user never aimed at.
+    // Types text as key presses into the typing window's focus widget (Qt keeps it per window,
+    // so a click here or a list's pop-up leaves it alone), as a keyboard would. False (nothing
+    // typed) when that focus is not in a text field: there the keystrokes, Enter above all,
+    // would act on a button or list the user never aimed at.
     bool TypeIntoFocusedField(const std::string& text);
-    void RememberFocus(QWidget* now);
+    // The focus moved to now: once it is in a text field of the typing window, a message that
+    // nothing could be typed no longer holds.
+    void OnFocusChanged(QWidget* now);
 
     std::shared_ptr<SimHidHost> host_;
     std::string path_;
@@ -112,7 +120,7 @@ class SimPanel : public QWidget {
     QLineEdit* romId_ = nullptr;
     QPlainTextEdit* settings_ = nullptr;
     QLabel* outcome_ = nullptr;
-    QPointer<QWidget> typingTarget_;
+    QPointer<QWidget> typingWindow_;
     QMetaObject::Connection focusWatch_;
 };
 

@@ -12,33 +12,38 @@
 namespace tarsel::sim {
 namespace {
 
-// What the window manager's frame adds to a window's size.
-QSize FrameExtra(const QWidget& window) {
-    return window.frameGeometry().size() - window.geometry().size();
-}
-
-QSize LeastSize(const QWidget& window) {
-    return window.minimumSize().expandedTo(window.minimumSizeHint());
+// The least size a rectangle of the group can take: each window's least size, from where it
+// stands within the group.
+QSize LeastOfGroup(const QRect& group, const QRect& window, const QSize& least) {
+    return QSize(window.left() - group.left() + least.width(),
+                 window.top() - group.top() + least.height());
 }
 
 void PlaceWindows(QWidget& mainWindow, QWidget& panel, int instance) {
     const QScreen* screen = mainWindow.screen();
     if (screen == nullptr) return;
-    const QSize mainExtra = FrameExtra(mainWindow);
-    const QSize panelExtra = FrameExtra(panel);
+    const QRect available = screen->availableGeometry();
+    const QSize mainLeast = LeastFrameSize(mainWindow);
+    const QSize panelLeast = LeastFrameSize(panel);
     const WindowPlacement placement = PlaceBesideMainWindow(
-        screen->availableGeometry(), mainWindow.frameGeometry(), LeastSize(mainWindow) + mainExtra,
-        panel.frameGeometry().size(), LeastSize(panel) + panelExtra);
+        available, mainWindow.frameGeometry(), mainLeast, panel.frameGeometry().size(), panelLeast);
     // A further instance of the program: both windows one step further along the cascade, so
-    // that it does not open exactly on top of the ones before it.
+    // that it does not open exactly on top of the ones before it; where the pair fills the
+    // screen, it is made a step smaller for that (each window down to its least size).
     const QRect both = placement.mainWindow.united(placement.panel);
-    const QPoint shift =
-        CascadedTopLeft(screen->availableGeometry(), both, instance) - both.topLeft();
+    const QRect cascaded =
+        CascadedFrame(available, both,
+                      LeastOfGroup(both, placement.mainWindow, mainLeast)
+                          .expandedTo(LeastOfGroup(both, placement.panel, panelLeast)),
+                      instance);
+    const QPoint shift = cascaded.topLeft() - both.topLeft();
+    const QRect mainPlaced = placement.mainWindow.translated(shift).intersected(cascaded);
+    const QRect panelPlaced = placement.panel.translated(shift).intersected(cascaded);
     // move() places a window by its frame's corner, resize() sets the size inside the frame.
-    mainWindow.resize(placement.mainWindow.size() - mainExtra);
-    mainWindow.move(placement.mainWindow.topLeft() + shift);
-    panel.resize(placement.panel.size() - panelExtra);
-    panel.move(placement.panel.topLeft() + shift);
+    mainWindow.resize(mainPlaced.size() - FrameExtra(mainWindow));
+    mainWindow.move(mainPlaced.topLeft());
+    panel.resize(panelPlaced.size() - FrameExtra(panel));
+    panel.move(panelPlaced.topLeft());
 }
 
 // Makes the main window the active one again unless the user has already chosen a window.
@@ -84,6 +89,7 @@ std::unique_ptr<SimPanel> OpenVirtualReaderWindow(CTarselDemoDlg& mainWindow,
                                                   std::shared_ptr<SimHidHost> host,
                                                   std::string path, int instance) {
     auto panel = std::make_unique<SimPanel>(std::move(host), std::move(path));
+    panel->TypeInto(&mainWindow);
     panel->ApplyLanguage(mainWindow.GetUiLanguage());
     QObject::connect(
         &mainWindow, &CTarselDemoDlg::UiLanguageChanged, panel.get(),
