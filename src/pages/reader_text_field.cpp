@@ -37,7 +37,9 @@ ReaderTextField::ReaderTextField(QLineEdit* edit, QLabel* caption, qsizetype max
     cell_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     connect(edit_, &QLineEdit::textEdited, this, &ReaderTextField::OnUserEdit);
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+    // The edit's text, not the signal's: when OnUserEdit has cut a change, the edit still reports
+    // the change as it was before the cut, after OnUserEdit.
+    connect(edit_, &QLineEdit::textChanged, this, [this] { before_ = edit_->text(); });
     connect(clearButton_, &QPushButton::clicked, this, &ReaderTextField::OnClear);
     ShowEncoding();
 }
@@ -49,6 +51,7 @@ QWidget* ReaderTextField::EncodingCell() const {
 void ReaderTextField::Show(const QByteArray& bytes) {
     ShownReaderText shown = DecodeReaderText(bytes);
     encoding_ = shown.encoding;
+    clearedBytes_.reset();
     shownBytes_ = bytes;
     shownText_ = std::move(shown.text);
     edit_->setReadOnly(encoding_ == ReaderTextEncoding::Bytes);
@@ -69,6 +72,13 @@ QByteArray ReaderTextField::Collect() const {
 // field with a byte limit does. Deleting is never held up, and text the program sets is not
 // touched.
 void ReaderTextField::OnUserEdit(const QString& text) {
+    // Undoing Clear gives back the escaped form of the bytes it removed: they come back as the
+    // bytes they were, not as a text of backslashes.
+    if (clearedBytes_ && text == EscapedBytes(*clearedBytes_)) {
+        const QByteArray bytes = *clearedBytes_;  // Show forgets the cleared bytes
+        Show(bytes);
+        return;
+    }
     if (EncodeReaderText(text, encoding_).size() <= maxBytes_) return;
     const auto [head, tail] = FindInsertedText(before_, text, edit_->cursorPosition());
     const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
@@ -84,6 +94,7 @@ void ReaderTextField::OnUserEdit(const QString& text) {
 void ReaderTextField::OnClear() {
     // A new text in the system's code page replaces the bytes as a whole.
     encoding_ = ReaderTextEncoding::SystemCodePage;
+    clearedBytes_ = shownBytes_;
     shownBytes_.reset();
     shownText_.clear();
     edit_->setReadOnly(false);
