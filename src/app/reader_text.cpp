@@ -109,4 +109,14 @@ QByteArray EncodeReaderTextWithin(QStringView text, ReaderTextEncoding encoding,
     return EncodeReaderText(text.left(FittingLength(text, encoding, maxBytes)), encoding);
 }
 
+QString WithoutLoneSurrogates(QStringView text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); i += CharacterLength(text.mid(i))) {
+        const QStringView character = text.mid(i, CharacterLength(text.mid(i)));
+        if (character.size() == 2 || !character.at(0).isSurrogate()) kept += character;
+    }
+    return kept;
+}
+
 }  // namespace tarsel

@@ -69,26 +69,38 @@ QByteArray ReaderTextField::Collect() const {
 }
 
 // What the user types or pastes beyond the limit is left out, whole characters at a time, as a
-// field with a byte limit does. Deleting is never held up, and text the program sets is not
-// touched.
-void ReaderTextField::OnUserEdit(const QString& text) {
+// field with a byte limit does; so is half of a surrogate pair, which a clipboard can hold but no
+// encoding can send. Deleting is never held up, and text the program sets is not touched.
+void ReaderTextField::OnUserEdit(const QString& edited) {
     // Undoing Clear gives back the escaped form of the bytes it removed: they come back as the
     // bytes they were, not as a text of backslashes.
-    if (clearedBytes_ && text == EscapedBytes(*clearedBytes_)) {
+    if (clearedBytes_ && edited == EscapedBytes(*clearedBytes_)) {
         const QByteArray bytes = *clearedBytes_;  // Show forgets the cleared bytes
         Show(bytes);
         return;
     }
-    if (EncodeReaderText(text, encoding_).size() <= maxBytes_) return;
-    const auto [head, tail] = FindInsertedText(before_, text, edit_->cursorPosition());
+    QString text = edited;
+    qsizetype caret = edit_->cursorPosition();
+    if (!text.isValidUtf16()) {
+        caret = WithoutLoneSurrogates(QStringView(text).left(caret)).size();
+        text = WithoutLoneSurrogates(text);
+    }
+    if (EncodeReaderText(text, encoding_).size() <= maxBytes_) {
+        if (text.size() != edited.size()) Replace(text, caret);
+        return;
+    }
+    const auto [head, tail] = FindInsertedText(before_, text, caret);
     const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
     const qsizetype room = maxBytes_ -
                            EncodeReaderText(QStringView(text).left(head), encoding_).size() -
                            EncodeReaderText(QStringView(text).right(tail), encoding_).size();
     const qsizetype kept = room > 0 ? FittingLength(inserted, encoding_, room) : 0;
-    const QString limited = text.left(head) + inserted.left(kept).toString() + text.right(tail);
-    edit_->setText(limited);
-    edit_->setCursorPosition(static_cast<int>(head + kept));
+    Replace(text.left(head) + inserted.left(kept).toString() + text.right(tail), head + kept);
+}
+
+void ReaderTextField::Replace(const QString& text, qsizetype caret) {
+    edit_->setText(text);
+    edit_->setCursorPosition(static_cast<int>(caret));
 }
 
 void ReaderTextField::OnClear() {

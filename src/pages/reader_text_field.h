@@ -45,6 +45,8 @@ class ReaderTextField final : public QObject {
   private:
     void OnUserEdit(const QString& text);
     void OnClear();
+    // The user's change, cut or cleaned, in place of what the edit shows.
+    void Replace(const QString& text, qsizetype caret);
     // The encoding label or Clear button, the field's read-only state and the descriptions.
     void ShowEncoding();
 

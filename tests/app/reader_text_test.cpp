@@ -107,5 +107,26 @@ TEST(ReaderText, ACutWithinALimitNeverSplitsACharacter) {
     }
 }
 
+TEST(ReaderText, HalvesOfSurrogatePairsStandingAloneAreLeftOut) {
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    struct Case {
+        const char* name;
+        QString text;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"none", U("a读\U0001F600"), U("a读\U0001F600")},
+        {"highAlone", QString(high) + u'a', U("a")},
+        {"lowAlone", QString(u'a') + low, U("a")},
+        {"twoHighsThenALow", QString(high) + high + low, U("\U0001F600")},
+        {"lowThenHigh", QString(low) + high, U("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutLoneSurrogates(c.text), c.kept);
+    }
+}
+
 }  // namespace
 }  // namespace tarsel

@@ -687,6 +687,13 @@ void PasteTwice(IButtonPageTest& page, const char* id) {
     QTest::keyClick(page.Edit(id), Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(page.Edit(id), Qt::Key_V, Qt::ControlModifier);
 }
+// A clipboard can hold half of a surrogate pair, which no encoding can send: it is left out.
+void PasteHalfASurrogatePair(IButtonPageTest& page, const char* id) {
+    QApplication::clipboard()->setText(QString(QChar(0xD83D)) + QStringLiteral("a"));
+    page.Edit(id)->setFocus();
+    page.Edit(id)->end(false);
+    QTest::keyClick(page.Edit(id), Qt::Key_V, Qt::ControlModifier);
+}
 // Clear, type a new text, then Ctrl+Z until there is nothing left to undo.
 void ClearTypeAndUndoAll(IButtonPageTest& page, const char* id) {
     page.Click((std::string(id) + "Clear").c_str());
@@ -806,6 +813,24 @@ const ReaderTextCase kReaderTextCases[] = {
      TypeAtTheEndThenAtTheStart, "ABCDEFGHIJKLMNO", "UTF-8", Ascii("ABCDEFGHIJKLMNO")},
     {"gbNoRoomPastedTwice", "1160", kGbFourteen, "读读读读读读读", "GB18030", PasteTwice,
      "读读读读读读读", "GB18030", kGbFourteen},
+    {"utf8HalfASurrogatePairPasted",
+     "1161",
+     {},
+     "",
+     "UTF-8",
+     PasteHalfASurrogatePair,
+     "a",
+     "UTF-8",
+     {0x61}},
+    {"gbHalfASurrogatePairPasted",
+     "1161",
+     {0xB6, 0xC1},
+     "读",
+     "GB18030",
+     PasteHalfASurrogatePair,
+     "读a",
+     "GB18030",
+     {0xB6, 0xC1, 0x61}},
     // A byte order mark is part of the text: it stays when the text is edited.
     {"utf8ByteOrderMarkAppended",
      "1160",
