@@ -34,8 +34,9 @@ class HexEntryRule final : public QObject {
     HexEntryRule(QLineEdit* edit, HexEntryRefusal refused)
         : QObject(edit), edit_(edit), before_(edit->text()), refused_(std::move(refused)) {
         connect(edit, &QLineEdit::textEdited, this, &HexEntryRule::OnUserEdit);
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { before_ = text; });
+        // The edit's text, not the signal's: after OnUserEdit has undone or changed a change,
+        // the edit still reports that change as it was, after OnUserEdit.
+        connect(edit, &QLineEdit::textChanged, this, [this] { before_ = edit_->text(); });
     }
 
   private:

@@ -57,7 +57,11 @@ QString EscapedBytes(const QByteArray& bytes) {
 
 ShownReaderText DecodeReaderText(const QByteArray& bytes) {
     if (IsUtf8(AsBytes(bytes))) {
-        return {ReaderTextEncoding::SystemCodePage, QString::fromUtf8(bytes)};
+        // A byte order mark at the start is a character of the text like any other (fromUtf8
+        // would drop it, and an edit would then lose its three bytes).
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                        QStringConverter::Flag::ConvertInitialBom);
+        return {ReaderTextEncoding::SystemCodePage, utf8.decode(bytes)};
     }
     QStringDecoder decoder(kGb18030, QStringDecoder::Flag::Stateless);
     if (decoder.isValid()) {
@@ -103,6 +107,16 @@ qsizetype FittingLength(QStringView text, ReaderTextEncoding encoding, qsizetype
 QByteArray EncodeReaderTextWithin(QStringView text, ReaderTextEncoding encoding,
                                   qsizetype maxBytes) {
     return EncodeReaderText(text.left(FittingLength(text, encoding, maxBytes)), encoding);
+}
+
+QString WithoutLoneSurrogates(QStringView text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); i += CharacterLength(text.mid(i))) {
+        const QStringView character = text.mid(i, CharacterLength(text.mid(i)));
+        if (character.size() == 2 || !character.at(0).isSurrogate()) kept += character;
+    }
+    return kept;
 }
 
 }  // namespace tarsel

@@ -46,6 +46,9 @@ qsizetype FittingLength(QStringView text, ReaderTextEncoding encoding, qsizetype
 QByteArray EncodeReaderTextWithin(QStringView text, ReaderTextEncoding encoding,
                                   qsizetype maxBytes);
 
+// The text without the halves of surrogate pairs that stand alone, which no encoding holds.
+QString WithoutLoneSurrogates(QStringView text);
+
 // True when this build can decode and encode GB18030 (Qt with ICU); without it such a text
 // counts as bytes.
 bool CanUseGb18030();

@@ -37,7 +37,9 @@ ReaderTextField::ReaderTextField(QLineEdit* edit, QLabel* caption, qsizetype max
     cell_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     connect(edit_, &QLineEdit::textEdited, this, &ReaderTextField::OnUserEdit);
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+    // The edit's text, not the signal's: when OnUserEdit has cut a change, the edit still reports
+    // the change as it was before the cut, after OnUserEdit.
+    connect(edit_, &QLineEdit::textChanged, this, [this] { before_ = edit_->text(); });
     connect(clearButton_, &QPushButton::clicked, this, &ReaderTextField::OnClear);
     ShowEncoding();
 }
@@ -49,6 +51,7 @@ QWidget* ReaderTextField::EncodingCell() const {
 void ReaderTextField::Show(const QByteArray& bytes) {
     ShownReaderText shown = DecodeReaderText(bytes);
     encoding_ = shown.encoding;
+    clearedBytes_.reset();
     shownBytes_ = bytes;
     shownText_ = std::move(shown.text);
     edit_->setReadOnly(encoding_ == ReaderTextEncoding::Bytes);
@@ -66,24 +69,44 @@ QByteArray ReaderTextField::Collect() const {
 }
 
 // What the user types or pastes beyond the limit is left out, whole characters at a time, as a
-// field with a byte limit does. Deleting is never held up, and text the program sets is not
-// touched.
-void ReaderTextField::OnUserEdit(const QString& text) {
-    if (EncodeReaderText(text, encoding_).size() <= maxBytes_) return;
-    const auto [head, tail] = FindInsertedText(before_, text, edit_->cursorPosition());
+// field with a byte limit does; so is half of a surrogate pair, which a clipboard can hold but no
+// encoding can send. Deleting is never held up, and text the program sets is not touched.
+void ReaderTextField::OnUserEdit(const QString& edited) {
+    // Undoing Clear gives back the escaped form of the bytes it removed: they come back as the
+    // bytes they were, not as a text of backslashes.
+    if (clearedBytes_ && edited == EscapedBytes(*clearedBytes_)) {
+        const QByteArray bytes = *clearedBytes_;  // Show forgets the cleared bytes
+        Show(bytes);
+        return;
+    }
+    QString text = edited;
+    qsizetype caret = edit_->cursorPosition();
+    if (!text.isValidUtf16()) {
+        caret = WithoutLoneSurrogates(QStringView(text).left(caret)).size();
+        text = WithoutLoneSurrogates(text);
+    }
+    if (EncodeReaderText(text, encoding_).size() <= maxBytes_) {
+        if (text.size() != edited.size()) Replace(text, caret);
+        return;
+    }
+    const auto [head, tail] = FindInsertedText(before_, text, caret);
     const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
     const qsizetype room = maxBytes_ -
                            EncodeReaderText(QStringView(text).left(head), encoding_).size() -
                            EncodeReaderText(QStringView(text).right(tail), encoding_).size();
     const qsizetype kept = room > 0 ? FittingLength(inserted, encoding_, room) : 0;
-    const QString limited = text.left(head) + inserted.left(kept).toString() + text.right(tail);
-    edit_->setText(limited);
-    edit_->setCursorPosition(static_cast<int>(head + kept));
+    Replace(text.left(head) + inserted.left(kept).toString() + text.right(tail), head + kept);
+}
+
+void ReaderTextField::Replace(const QString& text, qsizetype caret) {
+    edit_->setText(text);
+    edit_->setCursorPosition(static_cast<int>(caret));
 }
 
 void ReaderTextField::OnClear() {
     // A new text in the system's code page replaces the bytes as a whole.
     encoding_ = ReaderTextEncoding::SystemCodePage;
+    clearedBytes_ = shownBytes_;
     shownBytes_.reset();
     shownText_.clear();
     edit_->setReadOnly(false);

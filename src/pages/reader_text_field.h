@@ -21,7 +21,8 @@ namespace tarsel {
 // the only ways between the field and the bytes:
 // - Show decodes bytes read back (or loaded from a profile) as DecodeReaderText does. Bytes in
 //   neither encoding are shown escaped in a read-only field, with a Clear button instead of the
-//   encoding's name: cleared, the field takes a new text in the system's code page.
+//   encoding's name: cleared, the field takes a new text in the system's code page; undoing the
+//   Clear (Ctrl+Z) shows the bytes again.
 // - Collect gives the bytes shown for as long as the field shows what Show put there, else the
 //   field's text in its encoding. Typing and pasting are held to maxBytes of that encoding,
 //   whole characters at a time (a Chinese character is 3 bytes of UTF-8 and 2 of GB18030).
@@ -44,6 +45,8 @@ class ReaderTextField final : public QObject {
   private:
     void OnUserEdit(const QString& text);
     void OnClear();
+    // The user's change, cut or cleaned, in place of what the edit shows.
+    void Replace(const QString& text, qsizetype caret);
     // The encoding label or Clear button, the field's read-only state and the descriptions.
     void ShowEncoding();
 
@@ -58,6 +61,8 @@ class ReaderTextField final : public QObject {
     // The bytes Show was given and the text they were shown as.
     std::optional<QByteArray> shownBytes_;
     QString shownText_;
+    // The bytes Clear removed, until the next Show: an undo of Clear shows them again.
+    std::optional<QByteArray> clearedBytes_;
     // The text before the user's latest change, to find what that change put in.
     QString before_;
 };

@@ -85,5 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         HexEntryCase{"EmptyText", "", -1, [](QLineEdit& e) { FilterHexKeystroke(&e); }, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A field that refuses a change with anything but hex digits, blanks and line ends in it (the
+// console's): each refused change is undone whole, however many come one after the other.
+TEST(HexEntryRefusal, EachRefusedChangeLeavesTheTextAsItStoodBeforeIt) {
+    QLineEdit edit;
+    QString refused;
+    MakeHexEntryField(&edit, [&](QChar c) { refused += c; });
+    edit.show();
+    Type(edit, "1");
+    Type(edit, "g");
+    Type(edit, "h");
+    edit.home(false);
+    Type(edit, "x");
+    Type(edit, "2");
+    EXPECT_EQ(edit.text(), "21");
+    EXPECT_EQ(refused, "ghx");
+}
+
 }  // namespace
 }  // namespace tarsel::test

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <initializer_list>
 
 namespace tarsel {
@@ -17,8 +18,10 @@ QByteArray B(std::initializer_list<unsigned char> bytes) {
     return out;
 }
 
+// A byte order mark at the start is kept: QString::fromUtf8 would drop it.
 QString U(const char* text) {
-    return QString::fromUtf8(text);
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+        .decode(QByteArrayView(text));
 }
 
 TEST(ReaderText, ThisBuildDecodesGb18030) {
@@ -39,6 +42,10 @@ TEST(ReaderText, TakesTheSystemCodePageFirstThenGb18030ElseShowsTheBytesEscaped)
         {"utf8", B({0xE8, 0xAF, 0xBB, 0xE5, 0x8D, 0xA1}), ReaderTextEncoding::SystemCodePage,
          "读卡"},
         {"gbk", B({0xB6, 0xC1, 0xBF, 0xA8}), ReaderTextEncoding::Gb18030, "读卡"},
+        // A byte order mark is a character of the text, kept so the text gives its bytes back.
+        {"utf8ByteOrderMark", B({0xEF, 0xBB, 0xBF, 0x41}), ReaderTextEncoding::SystemCodePage,
+         "\xEF\xBB\xBF"
+         "A"},
         {"gbkWithAscii", B({0x41, 0xD6, 0xD0, 0xCE, 0xC4}), ReaderTextEncoding::Gb18030, "A中文"},
         {"gbEuro", B({0x80}), ReaderTextEncoding::Bytes, "\\x80"},
         {"gb18030FourBytes", B({0x94, 0x39, 0xFC, 0x36}), ReaderTextEncoding::Gb18030,
@@ -97,6 +104,27 @@ TEST(ReaderText, ACutWithinALimitNeverSplitsACharacter) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(EncodeReaderTextWithin(U(c.text), c.encoding, c.maxBytes), c.bytes);
         EXPECT_EQ(FittingLength(U(c.text), c.encoding, c.maxBytes), c.length);
+    }
+}
+
+TEST(ReaderText, HalvesOfSurrogatePairsStandingAloneAreLeftOut) {
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    struct Case {
+        const char* name;
+        QString text;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"none", U("a读\U0001F600"), U("a读\U0001F600")},
+        {"highAlone", QString(high) + u'a', U("a")},
+        {"lowAlone", QString(u'a') + low, U("a")},
+        {"twoHighsThenALow", QString(high) + high + low, U("\U0001F600")},
+        {"lowThenHigh", QString(low) + high, U("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutLoneSurrogates(c.text), c.kept);
     }
 }
 

@@ -6,10 +6,12 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -27,8 +29,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using ::testing::ElementsAreArray;
 
+// A byte order mark at the start is kept: QString::fromUtf8 would drop it.
 QString U(const char* text) {
-    return QString::fromUtf8(text);
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+        .decode(QByteArrayView(text));
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -668,6 +672,35 @@ void ClearByKeysAndType(IButtonPageTest& page, const char* id) {
     page.Commit(id, U("été"));
 }
 
+// A field already full: a letter typed at its end is left out, and so is the next one typed at
+// its start; neither pushes out a character that was there.
+void TypeAtTheEndThenAtTheStart(IButtonPageTest& page, const char* id) {
+    AppendX(page, id);
+    page.Edit(id)->home(false);
+    QTest::keyClicks(page.Edit(id), "Q");
+}
+// The same paste twice at the end of a field with no room for it.
+void PasteTwice(IButtonPageTest& page, const char* id) {
+    QApplication::clipboard()->setText(U("卡卡卡"));
+    page.Edit(id)->setFocus();
+    page.Edit(id)->end(false);
+    QTest::keyClick(page.Edit(id), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(page.Edit(id), Qt::Key_V, Qt::ControlModifier);
+}
+// A clipboard can hold half of a surrogate pair, which no encoding can send: it is left out.
+void PasteHalfASurrogatePair(IButtonPageTest& page, const char* id) {
+    QApplication::clipboard()->setText(QString(QChar(0xD83D)) + QStringLiteral("a"));
+    page.Edit(id)->setFocus();
+    page.Edit(id)->end(false);
+    QTest::keyClick(page.Edit(id), Qt::Key_V, Qt::ControlModifier);
+}
+// Clear, type a new text, then Ctrl+Z until there is nothing left to undo.
+void ClearTypeAndUndoAll(IButtonPageTest& page, const char* id) {
+    page.Click((std::string(id) + "Clear").c_str());
+    QTest::keyClicks(page.Edit(id), "ab");
+    for (int i = 0; i < 5; ++i) QTest::keyClick(page.Edit(id), Qt::Key_Z, Qt::ControlModifier);
+}
+
 struct ReaderTextCase {
     const char* name;
     const char* field;     // 1164 withdraw, 1160 prefix, 1161 suffix
@@ -775,6 +808,41 @@ const ReaderTextCase kReaderTextCases[] = {
      "读\U0001F600\U0001F600\U0001F600",
      "GB18030",
      {0xB6, 0xC1, 0x94, 0x39, 0xFC, 0x36, 0x94, 0x39, 0xFC, 0x36, 0x94, 0x39, 0xFC, 0x36}},
+    // A full field stays as it is, however often the user types or pastes into it.
+    {"utf8FullTypedAtBothEnds", "1164", Ascii("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO", "UTF-8",
+     TypeAtTheEndThenAtTheStart, "ABCDEFGHIJKLMNO", "UTF-8", Ascii("ABCDEFGHIJKLMNO")},
+    {"gbNoRoomPastedTwice", "1160", kGbFourteen, "读读读读读读读", "GB18030", PasteTwice,
+     "读读读读读读读", "GB18030", kGbFourteen},
+    {"utf8HalfASurrogatePairPasted",
+     "1161",
+     {},
+     "",
+     "UTF-8",
+     PasteHalfASurrogatePair,
+     "a",
+     "UTF-8",
+     {0x61}},
+    {"gbHalfASurrogatePairPasted",
+     "1161",
+     {0xB6, 0xC1},
+     "读",
+     "GB18030",
+     PasteHalfASurrogatePair,
+     "读a",
+     "GB18030",
+     {0xB6, 0xC1, 0x61}},
+    // A byte order mark is part of the text: it stays when the text is edited.
+    {"utf8ByteOrderMarkAppended",
+     "1160",
+     {0xEF, 0xBB, 0xBF, 0x41},
+     "\xEF\xBB\xBF"
+     "A",
+     "UTF-8",
+     AppendX,
+     "\xEF\xBB\xBF"
+     "Ax",
+     "UTF-8",
+     {0xEF, 0xBB, 0xBF, 0x41, 0x78}},
     // Valid in neither: escaped, read-only, sent unchanged until cleared.
     {"neitherUntouched", "1164", Bytes(15, 0xFF),
      "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF", nullptr,
@@ -812,6 +880,21 @@ const ReaderTextCase kReaderTextCases[] = {
      "\\xB6\\xC1\\xBF",
      nullptr,
      {0xB6, 0xC1, 0xBF}},
+    // Undoing Clear brings the bytes back as they were, not their escaped form as a text.
+    {"neitherClearedAndUndone",
+     "1161",
+     {0xE9, 0x74, 0xE9},
+     "\\xE9t\\xE9",
+     nullptr,
+     ClearTypeAndUndoAll,
+     "\\xE9t\\xE9",
+     nullptr,
+     {0xE9, 0x74, 0xE9}},
+    {"neitherFifteenClearedAndUndone", "1164", Bytes(15, 0xFF),
+     "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF", nullptr,
+     ClearTypeAndUndoAll,
+     "\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF\\xFF", nullptr,
+     Bytes(15, 0xFF)},
     {"neitherCleared",
      "1161",
      {0xE9, 0x74, 0xE9},
