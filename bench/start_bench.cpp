@@ -35,7 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs of each program, taken in turns so that a change in the machine's load falls on both.
-constexpr int kRuns = 11;
+constexpr int kRuns = 15;
 // A program that has shown nothing by then has failed.
 constexpr int kShowLimitMs = 20000;
 // The descriptor the probe plugin reports on, in the started program.
