@@ -447,6 +447,9 @@ Page* CTarselDemoDlg::BuildWhenMissing(Page*& page, const PageBuilder<Page>& bui
     if (page != nullptr || !build) return page;
     page = build(*this, pageHolders_[static_cast<std::size_t>(tab)]);
     TakePage(tab, page);
+    // A page built at start came before the buttons of side windows on the way through the
+    // window with Tab; so does one built now.
+    KeepSideWindowButtonsLastToTab();
     // What every page was given since the start: the language, and the background when one was
     // set for it before it existed.
     page->ApplyTexts(uiLanguage_);
@@ -602,6 +605,19 @@ void CTarselDemoDlg::ShowAbout() {
 
 void CTarselDemoDlg::AddSideWindowButton(QPushButton* button) {
     statusRow_->addWidget(button, 0, Qt::AlignVCenter);
+    sideWindowButtons_.emplace_back(button);
+}
+
+void CTarselDemoDlg::KeepSideWindowButtonsLastToTab() {
+    for (const QPointer<QPushButton>& button : sideWindowButtons_) {
+        if (button == nullptr) continue;
+        // Behind the last widget that takes the focus (Qt orders only those).
+        QWidget* last = previousInFocusChain();
+        while (last != this && (last == button || last->focusPolicy() == Qt::NoFocus)) {
+            last = last->previousInFocusChain();
+        }
+        if (last != this) QWidget::setTabOrder(last, button);
+    }
 }
 
 // --- Shutdown ------------------------------------------------------------------------------------

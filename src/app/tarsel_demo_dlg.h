@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -194,6 +195,8 @@ class CTarselDemoDlg : public QDialog {
     Page* BuildWhenMissing(Page*& page, const PageBuilder<Page>& build, int tab);
     // Puts a page into its tab, hidden, with what the pages were given before it was built.
     void TakePage(int tab, CPage* page);
+    // Moves the side windows' buttons behind everything else in the keyboard order.
+    void KeepSideWindowButtonsLastToTab();
     // Sets a page's background, or has it set when the page is built.
     void SetPageBackground(int tab, ColourValue colour);
 
@@ -240,6 +243,7 @@ class CTarselDemoDlg : public QDialog {
     QString lastProfilePath_;
     QTabWidget* tabControl_ = nullptr;
     QHBoxLayout* statusRow_ = nullptr;
+    std::vector<QPointer<QPushButton>> sideWindowButtons_;
     MainWindowPages pages_;
     // Each tab holds its page in a widget of its own, so that a page built late fills its tab
     // without the tabs being changed.

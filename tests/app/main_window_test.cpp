@@ -276,5 +276,35 @@ TEST_F(MainWindowTest, BuildsOnlyTheFirstPageUntilAnotherIsNeeded) {
     Tabs()->setCurrentIndex(kTabIButton);
     EXPECT_EQ(window_->findChildren<CPage*>().size(), 2u);
 }
+
+// With Tab, a page built late is reached where a page built at start is: before the button of a
+// side window (the Virtual reader's), which was added after the window was built.
+TEST(PagesBuiltLaterTest, ComeBeforeSideWindowButtonsOnTheWayThroughWithTab) {
+    const auto keyboardOrder = [](CTarselDemoDlg& window) {
+        std::vector<std::string> order;
+        for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty()) {
+                order.push_back(widget->objectName().toStdString());
+            }
+        }
+        return order;
+    };
+    CTarselDemoDlg atStart(AllPagesAtStart, std::make_unique<RecordingDialogs>());
+    CTarselDemoDlg later(CreateMainWindowPages, std::make_unique<RecordingDialogs>());
+    for (CTarselDemoDlg* window : {&atStart, &later}) {
+        auto* button = new QPushButton(QStringLiteral("Virtual reader"));
+        button->setObjectName(QStringLiteral("side"));
+        window->AddSideWindowButton(button);
+    }
+    // Built in the order the window built them at start, so that the two orders can be compared
+    // whole (only the page shown is on the way through, whichever order the others are in).
+    later.ConsolePage();
+    later.SwipeTestPage();
+    later.IButtonPage();
+    later.KeyboardTestPage();
+    EXPECT_EQ(keyboardOrder(later).back(), "side");
+    EXPECT_EQ(keyboardOrder(later), keyboardOrder(atStart));
+}
 }  // namespace
 }  // namespace tarsel::test
