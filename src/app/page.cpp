@@ -1,7 +1,6 @@
 #include "app/page.h"
 
 #include <QPalette>
-#include <QTabWidget>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
@@ -30,7 +29,7 @@ void CPage::ShowProfileBlock(const Profile& /*profile*/) {}
 
 void CPage::BringToFront() {
     // The tab switch runs the main window's page switch, as a click on the tab would.
-    mainWindow_->TabControl()->setCurrentWidget(this);
+    mainWindow_->BringPageToFront(this);
 }
 
 void KeyboardTestPageBase::SetTrackSentinels(const TrackSentinels& sentinels) {

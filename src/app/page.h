@@ -100,14 +100,27 @@ class KeyboardTestPageBase : public CPage {
     TrackSentinels trackSentinels_ = kDefaultTrackSentinels;
 };
 
+// Builds one page as a child of parent.
+template <typename Page>
+using PageBuilder = std::function<Page*(CTarselDemoDlg& mainWindow, QWidget* parent)>;
+
 // The five pages in the order the main window creates them (which is also the order their
 // texts are applied in). Each is a child of the parent given to the factory.
+//
+// A page may be left null with a builder instead: the main window then builds it when it first
+// needs it (its tab is selected, data arrives for it, a profile is saved or loaded, or the page
+// is asked for), in the language of that moment, so that the start builds only the page shown.
 struct MainWindowPages {
     CPage* msrSettings = nullptr;                  // CComDlg, tab 0
     CPage* console = nullptr;                      // CDebugDlg, tab 3
     SwipeTestPageBase* swipeTest = nullptr;        // CReadDlg, tab 1
     IButtonPageBase* iButton = nullptr;            // CIBtnDlg, tab 2
     KeyboardTestPageBase* keyboardTest = nullptr;  // CHidTestDlg, tab 4
+
+    PageBuilder<CPage> buildConsole;
+    PageBuilder<SwipeTestPageBase> buildSwipeTest;
+    PageBuilder<IButtonPageBase> buildIButton;
+    PageBuilder<KeyboardTestPageBase> buildKeyboardTest;
 
     // Shows the device selection dialog (CHidListDlg) modally over the main window and returns
     // when it has closed; ConnectReader runs it when a reader type has several interfaces. It

@@ -40,9 +40,6 @@ constexpr int kStatusLineHeight = -14;
 constexpr int kHardwareIdHeight = -16;
 constexpr int kBoldWeight = 700;
 
-constexpr int kDefaultWidth = 980;
-constexpr int kDefaultHeight = 700;
-
 QString TemplateText(const char* id) {
     for (const auto& [controlId, text] : texts::kTemplateTexts) {
         if (QLatin1String(controlId) == QLatin1String(id)) return QString::fromUtf8(text);
@@ -158,7 +155,7 @@ void CTarselDemoDlg::CreateControls() {
     layout->addWidget(tabControl_, 1);
     layout->addLayout(statusRow_);
 
-    resize(kDefaultWidth, kDefaultHeight);
+    resize(kMainWindowDefaultWidth, kMainWindowDefaultHeight);
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
 }
@@ -172,13 +169,22 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     // Arrivals and removals reach OnDeviceChange through the HID host's event descriptor.
     RegisterDeviceNotifications();
 
-    // The pages, created in this order; their tabs get titles from the language step below.
+    // The pages, created in this order; the factory may leave all but the first for when they
+    // are first needed, which keeps the start short. The tabs get their titles from the
+    // language step below.
     pages_ = makePages(*this, tabControl_);
-    for (int tab = 0; tab < kPageCount; ++tab) tabControl_->addTab(PageOfTab(tab), QString());
+    for (int tab = 0; tab < kPageCount; ++tab) {
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        pageHolders_[static_cast<std::size_t>(tab)] = holder;
+        tabControl_->addTab(holder, QString());
+        if (CPage* page = BuiltPageOfTab(tab)) TakePage(tab, page);
+    }
 
     ShowOnlyPage(pages_.msrSettings);
     SelectTabQuietly(kTabMsrSettings);
-    pages_.iButton->SetBackgroundColour(kPageBackground);
+    SetPageBackground(kTabIButton, kPageBackground);
 
     statusLine_->ChangeFontHeight(kStatusLineHeight);
     statusLine_->ChangeFontWeight(kBoldWeight);
@@ -253,11 +259,12 @@ void CTarselDemoDlg::ApplyTexts(UiLanguage language) {
             ->setAccessibleName(Pick(entry.text, language));
     }
 
-    // MSR settings, command console, swipe test, iButton, keyboard-mode test.
+    // MSR settings, command console, swipe test, iButton, keyboard-mode test; a page not built
+    // yet takes the language when it is built.
     for (CPage* page :
          {pages_.msrSettings, pages_.console, static_cast<CPage*>(pages_.swipeTest),
           static_cast<CPage*>(pages_.iButton), static_cast<CPage*>(pages_.keyboardTest)}) {
-        page->ApplyTexts(language);
+        if (page != nullptr) page->ApplyTexts(language);
     }
 
     for (int tab = 0; tab < kPageCount; ++tab) {
@@ -411,11 +418,11 @@ void CTarselDemoDlg::ShowSwipeItem(const SwipeReport& report) {
     if (tabControl_->currentIndex() != kTabSwipeTest && tabControl_->count() > kTabSwipeTest) {
         ShowOnlyPage(nullptr);
         SelectTabQuietly(kTabSwipeTest);
-        ShowOnlyPage(pages_.swipeTest);
-        pages_.swipeTest->SetBackgroundColour(kPageBackground);
+        ShowOnlyPage(SwipeTestPage());
+        SwipeTestPage()->SetBackgroundColour(kPageBackground);
     }
     SetStatusText(Pick(texts::kSwipeRead, uiLanguage_));
-    pages_.swipeTest->ShowSwipe(report);
+    SwipeTestPage()->ShowSwipe(report);
 }
 
 void CTarselDemoDlg::ShowIButtonItem(const IButtonReport& report) {
@@ -423,19 +430,89 @@ void CTarselDemoDlg::ShowIButtonItem(const IButtonReport& report) {
     if (tabControl_->currentIndex() != kTabIButton && tabControl_->count() > kTabIButton) {
         ShowOnlyPage(nullptr);
         SelectTabQuietly(kTabIButton);
-        ShowOnlyPage(pages_.iButton);
-        pages_.iButton->SetBackgroundColour(kPageBackground);
+        ShowOnlyPage(IButtonPage());
+        IButtonPage()->SetBackgroundColour(kPageBackground);
     }
     if (report.IsRemovalNotice()) {
         SetStatusText(Pick(texts::kIButtonRemoved, uiLanguage_));
         return;
     }
-    pages_.iButton->ShowIButtonNumber(report.count, std::span(report.data).first(report.count));
+    IButtonPage()->ShowIButtonNumber(report.count, std::span(report.data).first(report.count));
 }
 
 // --- Pages ---------------------------------------------------------------------------------------
 
-CPage* CTarselDemoDlg::PageOfTab(int tab) const {
+template <typename Page>
+Page* CTarselDemoDlg::BuildWhenMissing(Page*& page, const PageBuilder<Page>& build, int tab) {
+    if (page != nullptr || !build) return page;
+    page = build(*this, pageHolders_[static_cast<std::size_t>(tab)]);
+    TakePage(tab, page);
+    // A page built at start came before the buttons of side windows on the way through the
+    // window with Tab; so does one built now.
+    KeepSideWindowButtonsLastToTab();
+    // What every page was given since the start: the language, and the background when one was
+    // set for it before it existed.
+    page->ApplyTexts(uiLanguage_);
+    if (const auto colour = laterBackgrounds_[static_cast<std::size_t>(tab)]) {
+        page->SetBackgroundColour(*colour);
+    }
+    return page;
+}
+
+CPage* CTarselDemoDlg::ConsolePage() {
+    return BuildWhenMissing(pages_.console, pages_.buildConsole, kTabConsole);
+}
+
+SwipeTestPageBase* CTarselDemoDlg::SwipeTestPage() {
+    return BuildWhenMissing(pages_.swipeTest, pages_.buildSwipeTest, kTabSwipeTest);
+}
+
+IButtonPageBase* CTarselDemoDlg::IButtonPage() {
+    return BuildWhenMissing(pages_.iButton, pages_.buildIButton, kTabIButton);
+}
+
+KeyboardTestPageBase* CTarselDemoDlg::KeyboardTestPage() {
+    return BuildWhenMissing(pages_.keyboardTest, pages_.buildKeyboardTest, kTabKeyboardTest);
+}
+
+void CTarselDemoDlg::TakePage(int tab, CPage* page) {
+    // Hidden like every page that is not shown; ShowOnlyPage shows it.
+    page->hide();
+    pageHolders_[static_cast<std::size_t>(tab)]->layout()->addWidget(page);
+}
+
+void CTarselDemoDlg::SetPageBackground(int tab, ColourValue colour) {
+    if (CPage* page = BuiltPageOfTab(tab)) {
+        page->SetBackgroundColour(colour);
+    } else {
+        laterBackgrounds_[static_cast<std::size_t>(tab)] = colour;
+    }
+}
+
+CPage* CTarselDemoDlg::PageOfTab(int tab) {
+    switch (tab) {
+        case kTabMsrSettings:
+            return MsrSettingsPage();
+        case kTabSwipeTest:
+            return SwipeTestPage();
+        case kTabIButton:
+            return IButtonPage();
+        case kTabConsole:
+            return ConsolePage();
+        case kTabKeyboardTest:
+            return KeyboardTestPage();
+        default:
+            return nullptr;
+    }
+}
+
+void CTarselDemoDlg::BringPageToFront(const CPage* page) {
+    for (int tab = 0; tab < kPageCount; ++tab) {
+        if (BuiltPageOfTab(tab) == page) tabControl_->setCurrentIndex(tab);
+    }
+}
+
+CPage* CTarselDemoDlg::BuiltPageOfTab(int tab) const {
     switch (tab) {
         case kTabMsrSettings:
             return pages_.msrSettings;
@@ -487,8 +564,8 @@ void CTarselDemoDlg::ShowPage(int tab) {
 
 void CTarselDemoDlg::ShowOnlyPage(CPage* page) {
     for (int tab = 0; tab < kPageCount; ++tab) {
-        CPage* other = PageOfTab(tab);
-        if (other != page) other->hide();
+        CPage* other = BuiltPageOfTab(tab);
+        if (other != nullptr && other != page) other->hide();
     }
     if (page != nullptr) page->show();
 }
@@ -519,7 +596,7 @@ void CTarselDemoDlg::FillTrackSentinels() {
                      block[MsrParamBlock::kT3StartSentinelOffset],
                      block[MsrParamBlock::kT3EndSentinelOffset]};
     }
-    pages_.keyboardTest->SetTrackSentinels(sentinels);
+    KeyboardTestPage()->SetTrackSentinels(sentinels);
 }
 
 void CTarselDemoDlg::ShowAbout() {
@@ -528,6 +605,19 @@ void CTarselDemoDlg::ShowAbout() {
 
 void CTarselDemoDlg::AddSideWindowButton(QPushButton* button) {
     statusRow_->addWidget(button, 0, Qt::AlignVCenter);
+    sideWindowButtons_.emplace_back(button);
+}
+
+void CTarselDemoDlg::KeepSideWindowButtonsLastToTab() {
+    for (const QPointer<QPushButton>& button : sideWindowButtons_) {
+        if (button == nullptr) continue;
+        // Behind the last widget that takes the focus (Qt orders only those).
+        QWidget* last = previousInFocusChain();
+        while (last != this && (last == button || last->focusPolicy() == Qt::NoFocus)) {
+            last = last->previousInFocusChain();
+        }
+        if (last != this) QWidget::setTabOrder(last, button);
+    }
 }
 
 // --- Shutdown ------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +43,10 @@ enum PageTab : int {
     kTabKeyboardTest = 4,
 };
 inline constexpr int kPageCount = 5;
+
+// The main window's size when it opens.
+inline constexpr int kMainWindowDefaultWidth = 980;
+inline constexpr int kMainWindowDefaultHeight = 700;
 
 // How a page reports a failed command: the MSR settings page and the console show an error box
 // and then the red status line; the iButton page and the swipe test page the status line only.
@@ -134,13 +140,16 @@ class CTarselDemoDlg : public QDialog {
 
     // --- Pages and boxes -----------------------------------------------------------------------
     QTabWidget* TabControl() const { return tabControl_; }
-    CPage* MsrSettingsPage() const { return pages_.msrSettings; }
-    CPage* ConsolePage() const { return pages_.console; }
-    SwipeTestPageBase* SwipeTestPage() const { return pages_.swipeTest; }
-    IButtonPageBase* IButtonPage() const { return pages_.iButton; }
-    KeyboardTestPageBase* KeyboardTestPage() const { return pages_.keyboardTest; }
-    // The page of a tab index, or null.
-    CPage* PageOfTab(int tab) const;
+    // The pages, each built first if the factory left it for later (see MainWindowPages).
+    CPage* MsrSettingsPage() { return pages_.msrSettings; }
+    CPage* ConsolePage();
+    SwipeTestPageBase* SwipeTestPage();
+    IButtonPageBase* IButtonPage();
+    KeyboardTestPageBase* KeyboardTestPage();
+    // The page of a tab index (built first if need be), or null.
+    CPage* PageOfTab(int tab);
+    // Selects the page's tab, as a click on the tab does.
+    void BringPageToFront(const CPage* page);
     Dialogs& GetDialogs() const { return *dialogs_; }
 
     // Handler of the tab control's selection change.
@@ -178,6 +187,18 @@ class CTarselDemoDlg : public QDialog {
     void ApplyTexts(UiLanguage language);
     void SwitchQtTranslation(UiLanguage language);
     void WireLanguageRadio(QRadioButton* radio, void (CTarselDemoDlg::*apply)());
+
+    // The page of a tab if it is built, else null; builds nothing.
+    CPage* BuiltPageOfTab(int tab) const;
+    // Builds a page the factory left for later.
+    template <typename Page>
+    Page* BuildWhenMissing(Page*& page, const PageBuilder<Page>& build, int tab);
+    // Puts a page into its tab, hidden, with what the pages were given before it was built.
+    void TakePage(int tab, CPage* page);
+    // Moves the side windows' buttons behind everything else in the keyboard order.
+    void KeepSideWindowButtonsLastToTab();
+    // Sets a page's background, or has it set when the page is built.
+    void SetPageBackground(int tab, ColourValue colour);
 
     void ShowOnlyPage(CPage* page);
     void SelectTabQuietly(int tab);
@@ -222,7 +243,13 @@ class CTarselDemoDlg : public QDialog {
     QString lastProfilePath_;
     QTabWidget* tabControl_ = nullptr;
     QHBoxLayout* statusRow_ = nullptr;
+    std::vector<QPointer<QPushButton>> sideWindowButtons_;
     MainWindowPages pages_;
+    // Each tab holds its page in a widget of its own, so that a page built late fills its tab
+    // without the tabs being changed.
+    std::array<QWidget*, kPageCount> pageHolders_{};
+    // Backgrounds set on pages before they were built.
+    std::array<std::optional<ColourValue>, kPageCount> laterBackgrounds_{};
 
     // Device notifications: the host whose descriptor is watched (kept alive for the notifier),
     // and the connects and disconnects they ask for.

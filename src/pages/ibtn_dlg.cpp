@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,6 +78,10 @@ inline constexpr char kNumberLabel[] = "1196";
 inline constexpr char kCharacterCaption[] = "1197";
 inline constexpr char kCharacterEdit[] = "1205";
 }  // namespace ids
+
+// The number display's least height, and the area it scrolls in (a name, not a control ID).
+constexpr int kNumberMinimumHeight = 40;
+constexpr char kNumberArea[] = "numberArea";
 
 }  // namespace
 
@@ -299,14 +305,27 @@ QGridLayout* CIBtnDlg::CreateNumberDisplay() {
     numberLabel_->setTextFormat(Qt::PlainText);
     numberLabel_->setWordWrap(true);
     numberLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    numberLabel_->setMinimumHeight(40);
+    numberLabel_->setMinimumHeight(kNumberMinimumHeight);
     hexCaption->setBuddy(numberLabel_);
+    // A wrapped number needs more height the narrower the window, which the window's least size
+    // cannot take into account: it scrolls in its own area instead of squeezing the groups above
+    // it. The area looks like the page around it.
+    auto* numberArea = NamedControl(new QScrollArea(this), kNumberArea);
+    numberArea->setWidget(numberLabel_);
+    numberArea->setWidgetResizable(true);
+    numberArea->setFrameShape(QFrame::NoFrame);
+    numberArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // High enough for its scroll bar whole, whenever the number needs one.
+    numberArea->setMinimumHeight(
+        std::max(kNumberMinimumHeight, numberArea->verticalScrollBar()->sizeHint().height()));
+    // Not a stop of its own on the way through the page: the label is no control to operate.
+    numberArea->setFocusPolicy(Qt::NoFocus);
     QLabel* characterCaption = NewLabel(ids::kCharacterCaption);
     characterEdit_ = NamedControl(new QLineEdit(this), ids::kCharacterEdit);
     characterCaption->setBuddy(characterEdit_);
     auto* numberGrid = new QGridLayout;
     numberGrid->addWidget(hexCaption, 0, 0);
-    numberGrid->addWidget(numberLabel_, 0, 1);
+    numberGrid->addWidget(numberArea, 0, 1);
     numberGrid->addWidget(characterCaption, 1, 0);
     numberGrid->addWidget(characterEdit_, 1, 1);
     numberGrid->setColumnStretch(1, 1);

@@ -11,11 +11,20 @@ namespace tarsel {
 
 MainWindowPages CreateMainWindowPages(CTarselDemoDlg& mainWindow, QWidget* parent) {
     MainWindowPages pages;
+    // The page shown at start, and the largest: the window's least size is its.
     pages.msrSettings = new CComDlg(&mainWindow, parent);
-    pages.console = new CDebugDlg(&mainWindow, parent);
-    pages.swipeTest = new CReadDlg(&mainWindow, parent);
-    pages.iButton = new CIBtnDlg(&mainWindow, parent);
-    pages.keyboardTest = new CHidTestDlg(&mainWindow, parent);
+    pages.buildConsole = [](CTarselDemoDlg& window, QWidget* holder) {
+        return new CDebugDlg(&window, holder);
+    };
+    pages.buildSwipeTest = [](CTarselDemoDlg& window, QWidget* holder) {
+        return new CReadDlg(&window, holder);
+    };
+    pages.buildIButton = [](CTarselDemoDlg& window, QWidget* holder) {
+        return new CIBtnDlg(&window, holder);
+    };
+    pages.buildKeyboardTest = [](CTarselDemoDlg& window, QWidget* holder) {
+        return new CHidTestDlg(&window, holder);
+    };
     pages.showDeviceSelection = [&mainWindow] {
         CHidListDlg dialog(mainWindow);
         dialog.exec();

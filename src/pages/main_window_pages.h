@@ -4,8 +4,9 @@
 
 namespace tarsel {
 
-// The factory the main window is built with: creates CComDlg, CDebugDlg, CReadDlg, CIBtnDlg and
-// CHidTestDlg, in this order, as children of parent, and shows CHidListDlg when asked.
+// The factory the main window is built with: creates CComDlg, the page shown at start, as a
+// child of parent, and leaves CDebugDlg, CReadDlg, CIBtnDlg and CHidTestDlg to builders that the
+// main window runs when it first needs each; shows CHidListDlg when asked.
 MainWindowPages CreateMainWindowPages(CTarselDemoDlg& mainWindow, QWidget* parent);
 
 }  // namespace tarsel

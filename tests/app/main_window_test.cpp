@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "app/about_dlg.h"
 #include "support/main_window_fixture.h"
@@ -197,5 +201,110 @@ TEST(AboutDlgTest, ShowsTheVersionAndClosesWithOk) {
     EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
+// --- Pages built when first needed
+
+// The real pages, all built with the window, as if none were left for later.
+MainWindowPages AllPagesAtStart(CTarselDemoDlg& window, QWidget* parent) {
+    MainWindowPages pages = CreateMainWindowPages(window, parent);
+    pages.console = pages.buildConsole(window, parent);
+    pages.swipeTest = pages.buildSwipeTest(window, parent);
+    pages.iButton = pages.buildIButton(window, parent);
+    pages.keyboardTest = pages.buildKeyboardTest(window, parent);
+    return pages;
+}
+
+// What a page shows of each named control: texts, items, state and accessible names.
+QStringList PageSnapshot(const QWidget* page) {
+    QStringList lines;
+    for (const QWidget* control : page->findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty()) continue;
+        QString line = control->objectName() + u' ' + ControlText(control) + u' ' +
+                       control->accessibleName() + u' ' +
+                       QString::number(int(control->isEnabled())) +
+                       QString::number(int(control->isHidden()));
+        if (const auto* list = qobject_cast<const QComboBox*>(control)) {
+            line += u' ' + QString::number(list->currentIndex());
+            for (int i = 0; i < list->count(); ++i) line += u'|' + list->itemText(i);
+        }
+        if (const auto* check = qobject_cast<const QAbstractButton*>(control)) {
+            line += u' ' + QString::number(int(check->isChecked()));
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// A page built only when its tab is first selected, after language switches, shows what it
+// would show had it been built with the window; the window's least size, set by the page shown
+// at start, is the same either way.
+TEST(PagesBuiltLaterTest, ShowWhatPagesBuiltAtStartShow) {
+    const std::vector<std::vector<const char*>> switches = {{}, {"1027"}, {"1027", "1028"}};
+    for (const auto& radios : switches) {
+        for (int tab = 1; tab < kPageCount; ++tab) {
+            SCOPED_TRACE(std::to_string(radios.size()) + " switches, tab " + std::to_string(tab));
+            CTarselDemoDlg atStart(AllPagesAtStart, std::make_unique<RecordingDialogs>());
+            CTarselDemoDlg later(CreateMainWindowPages, std::make_unique<RecordingDialogs>());
+            for (CTarselDemoDlg* window : {&atStart, &later}) {
+                window->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+                for (const char* radio : radios) {
+                    QTest::mouseClick(FindControl(window, QString::fromLatin1(radio)),
+                                      Qt::LeftButton);
+                }
+                ASSERT_TRUE(ShrinkToLeastSize(*window));
+            }
+            EXPECT_EQ(later.minimumSize(), atStart.minimumSize());
+            for (CTarselDemoDlg* window : {&atStart, &later}) {
+                window->TabControl()->setCurrentIndex(tab);
+            }
+            EXPECT_EQ(PageSnapshot(later.PageOfTab(tab)), PageSnapshot(atStart.PageOfTab(tab)));
+            EXPECT_EQ(later.PageOfTab(tab)->BackgroundColour(),
+                      atStart.PageOfTab(tab)->BackgroundColour());
+            EXPECT_FALSE(later.PageOfTab(tab)->isHidden());
+            for (int other = 0; other < kPageCount; ++other) {
+                if (other != tab) {
+                    EXPECT_TRUE(later.PageOfTab(other)->isHidden()) << other;
+                }
+            }
+        }
+    }
+}
+
+// Until then the page does not exist: the start builds only the page it shows.
+TEST_F(MainWindowTest, BuildsOnlyTheFirstPageUntilAnotherIsNeeded) {
+    EXPECT_EQ(window_->findChildren<CPage*>().size(), 1u);
+    Tabs()->setCurrentIndex(kTabIButton);
+    EXPECT_EQ(window_->findChildren<CPage*>().size(), 2u);
+}
+
+// With Tab, a page built late is reached where a page built at start is: before the button of a
+// side window (the Virtual reader's), which was added after the window was built.
+TEST(PagesBuiltLaterTest, ComeBeforeSideWindowButtonsOnTheWayThroughWithTab) {
+    const auto keyboardOrder = [](CTarselDemoDlg& window) {
+        std::vector<std::string> order;
+        for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty()) {
+                order.push_back(widget->objectName().toStdString());
+            }
+        }
+        return order;
+    };
+    CTarselDemoDlg atStart(AllPagesAtStart, std::make_unique<RecordingDialogs>());
+    CTarselDemoDlg later(CreateMainWindowPages, std::make_unique<RecordingDialogs>());
+    for (CTarselDemoDlg* window : {&atStart, &later}) {
+        auto* button = new QPushButton(QStringLiteral("Virtual reader"));
+        button->setObjectName(QStringLiteral("side"));
+        window->AddSideWindowButton(button);
+    }
+    // Built in the order the window built them at start, so that the two orders can be compared
+    // whole (only the page shown is on the way through, whichever order the others are in).
+    later.ConsolePage();
+    later.SwipeTestPage();
+    later.IButtonPage();
+    later.KeyboardTestPage();
+    EXPECT_EQ(keyboardOrder(later).back(), "side");
+    EXPECT_EQ(keyboardOrder(later), keyboardOrder(atStart));
+}
 }  // namespace
 }  // namespace tarsel::test

@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -31,8 +34,11 @@ const std::string kSchemaFile = kDocs + "/profile.schema.json";
 const Bytes kMsrFactory = {0x00, 0x25, 0x3F, 0x3B, 0x3F, 0x2B, 0x3F, 0x07, 0x58, 0x03, 0x00,
                            0x1F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x2B, 0x64};
 Bytes IButtonFactory() {
-    Bytes block = {0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00};
-    block.resize(IButtonParamBlock::kSize, 0x00);
+    // Sized first and then filled: GCC 12 at -O3 takes the growth of a shorter vector for a
+    // write past its end (-Warray-bounds) and stops the release build.
+    const std::uint8_t head[] = {0x00, 0x07, 0x58, 0x00, 0x00, 0xFF, 0x00};
+    Bytes block(IButtonParamBlock::kSize, 0x00);
+    std::copy(std::begin(head), std::end(head), block.begin());
     return block;
 }
 

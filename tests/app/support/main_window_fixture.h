@@ -22,6 +22,22 @@ inline constexpr char kReaderPath[] = "sim:0";
 // Long enough for a few idle passes of the worker (a 1500 ms wait each) and some.
 inline constexpr int kWaitMs = 8000;
 
+// Makes the window as small as the user can make it. The layouts take new sizes (new texts, a
+// page built) one level per pass of the event loop, the window's last, so the window is only
+// taken to be at its least size once that has stayed the same for a few passes.
+inline bool ShrinkToLeastSize(QWidget& window) {
+    constexpr int kSteadyPasses = 5;
+    int steady = 0;
+    QSize least = window.minimumSize();
+    return QTest::qWaitFor([&] {
+        window.resize(1, 1);
+        QCoreApplication::processEvents();
+        steady = window.minimumSize() == least ? steady + 1 : 0;
+        least = window.minimumSize();
+        return steady >= kSteadyPasses && window.size() == least;
+    });
+}
+
 // A main window on a virtual reader (hid1), with the recording Dialogs. The reader is not
 // opened until OpenReader(). A fixture built with withReader false starts with no device at all;
 // makePages replaces the real pages (see recording_pages.h).
