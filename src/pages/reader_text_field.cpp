@@ -150,6 +150,8 @@ void ReaderTextField::ShowEncoding() {
     clearButton_->setAccessibleDescription(Pick(texts::kClearDescription, language_));
 
     cell_->setCurrentIndex(bytes ? kClearPage : kEncodingPage);
+    // The page not shown changed its text too: the cell's room is that of the larger of the two.
+    cell_->updateGeometry();
 }
 
 }  // namespace tarsel
