@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -57,6 +59,35 @@ class ExposeWatch : public QObject {
     std::function<void()> action_;
 };
 
+// The cascade's frame for one instance, without regard to the instances before it.
+QRect SteppedOnce(const QRect& available, const QRect& frame, const QSize& least, int instance) {
+    QRect placed = frame;
+    const bool stepsDown = frame.height() + kCascadeStep <= available.height();
+    const bool stepsAcross = frame.width() + kCascadeStep <= available.width();
+    if (instance > 0 && !stepsDown && !stepsAcross) {
+        const int lower = available.height() - kCascadeStep;
+        const int narrower = available.width() - kCascadeStep;
+        if (lower >= least.height()) {
+            placed.setHeight(lower);
+        } else if (narrower >= least.width()) {
+            placed.setWidth(narrower);
+        }
+    }
+    placed.moveTopLeft(CascadedTopLeft(available, placed, instance));
+    return placed;
+}
+
+// The frame moved by whole steps across and down from its corner and cut off where the area
+// ends; nullopt where that leaves it smaller than least.
+std::optional<QRect> SteppedBy(const QRect& available, const QRect& frame, const QSize& least,
+                               int across, int down) {
+    QRect placed(frame.topLeft() + QPoint(across, down) * kCascadeStep, frame.size());
+    placed.setRight(std::min(placed.right(), available.right()));
+    placed.setBottom(std::min(placed.bottom(), available.bottom()));
+    if (placed.width() < least.width() || placed.height() < least.height()) return std::nullopt;
+    return placed;
+}
+
 }  // namespace
 
 QPoint CascadedTopLeft(const QRect& available, const QRect& frame, int instance) {
@@ -79,19 +110,28 @@ QRect KeptOnScreen(const QRect& frame, const QRect& available, const QSize& leas
 }
 
 QRect CascadedFrame(const QRect& available, const QRect& frame, const QSize& least, int instance) {
+    std::vector<QPoint> taken;
     QRect placed = frame;
-    const bool stepsDown = frame.height() + kCascadeStep <= available.height();
-    const bool stepsAcross = frame.width() + kCascadeStep <= available.width();
-    if (instance > 0 && !stepsDown && !stepsAcross) {
-        const int lower = available.height() - kCascadeStep;
-        const int narrower = available.width() - kCascadeStep;
-        if (lower >= least.height()) {
-            placed.setHeight(lower);
-        } else if (narrower >= least.width()) {
-            placed.setWidth(narrower);
+    for (int earlier = 0; earlier <= instance; ++earlier) {
+        placed = SteppedOnce(available, frame, least, earlier);
+        const auto isTaken = [&taken](const QPoint& corner) {
+            return std::find(taken.begin(), taken.end(), corner) != taken.end();
+        };
+        // Where the cascade comes back to the corner of an instance before (the area has room
+        // for a step down but not two, say), the nearest corner still free, a step or more down
+        // or across (across first), with the frame cut to the area as far as least allows.
+        const int mostSteps = std::max(available.width(), available.height()) / kCascadeStep;
+        for (int steps = 1; isTaken(placed.topLeft()) && steps <= 2 * mostSteps; ++steps) {
+            for (int across = std::min(steps, mostSteps); across >= 0; --across) {
+                const auto candidate = SteppedBy(available, frame, least, across, steps - across);
+                if (candidate && !isTaken(candidate->topLeft())) {
+                    placed = *candidate;
+                    break;
+                }
+            }
         }
+        taken.push_back(placed.topLeft());
     }
-    placed.moveTopLeft(CascadedTopLeft(available, placed, instance));
     return placed;
 }
 

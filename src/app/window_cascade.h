@@ -31,7 +31,10 @@ QRect KeptOnScreen(const QRect& frame, const QRect& available, const QSize& leas
 // The frame (corner and size) of the given instance of a frame kept on the screen: the corner
 // CascadedTopLeft gives; but a further instance of a frame so large that no step fits on either
 // axis (a window that fills a laptop screen) is first made one step lower, or else narrower, as
-// far as least allows, so that it still stands visibly apart from the one before it.
+// far as least allows, so that it still stands visibly apart from the one before it. Where that
+// corner is one an instance before it has (the area has room for one step down but not two,
+// say), the nearest free corner a whole number of steps down or across from frame's, the frame
+// cut to the area as far as least allows; only where none is left do two instances share one.
 QRect CascadedFrame(const QRect& available, const QRect& frame, const QSize& least, int instance);
 
 // The number of this instance among the program's instances running for the user: the lowest

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,11 +189,13 @@ void CHidListDlg::RescanDevices() {
 }
 
 void CHidListDlg::WidenForLines() {
-    const QFontMetrics metrics(pathList_->font());
-    int widest = 0;
+    // Text is laid out to fractions of a pixel: a line whose width is rounded down wraps.
+    const QFontMetricsF metrics(pathList_->font());
+    qreal widestText = 0;
     for (int row = 0; row < pathList_->count(); ++row) {
-        widest = std::max(widest, metrics.horizontalAdvance(pathList_->item(row)->text()));
+        widestText = std::max(widestText, metrics.horizontalAdvance(pathList_->item(row)->text()));
     }
+    const int widest = static_cast<int>(std::ceil(widestText));
     // Around a line's text: the style's text margins, the list's frame and its scroll bar (the
     // list may come to scroll), and the dialog's own margins.
     const QStyle* style = pathList_->style();

@@ -40,13 +40,15 @@ HidAccessControl MachineHidAccessControl();
 bool RunsAsRoot();
 
 // The user's private runtime directory, for files that live as long as the session (the
-// program's instance numbers). The session names it in XDG_RUNTIME_DIR; where it does not (su, a
-// container, a job started without a login), a fallback is made: runtime-<user ID> in the
-// temporary directory, mode 0700, and used only when it is a real directory (no link) that this
-// user owns, with exactly that mode. The fallback is then named in XDG_RUNTIME_DIR too, so that
-// the libraries which look for one (Qt does at start) use it instead of warning that there is
-// none. Call it before other threads start. On Windows: the user's own temporary folder.
-// nullopt when no safe directory can be had.
+// program's instance numbers). The session names it in XDG_RUNTIME_DIR, used when it is a real
+// directory (no link) that this user owns, with mode 0700 exactly; nothing is made or changed
+// there. Where the session names none or one not fit (su, a container, a job started without a
+// login), a fallback is made: runtime-<user ID> in the temporary directory, held to the same
+// test; when someone else has taken that name, a new private runtime-<user ID>-XXXXXX beside it
+// for this run. The fallback is then named in XDG_RUNTIME_DIR too, so that the libraries which
+// look for one (Qt does at start, and warns about a missing or unfit one) use it instead. Call it
+// before other threads start. On Windows: the user's own temporary folder. nullopt when no safe
+// directory can be had.
 std::optional<std::filesystem::path> UserRuntimeDirectory();
 
 // The broken-down local time of a moment; safe to call from any thread.

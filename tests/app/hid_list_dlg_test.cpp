@@ -299,6 +299,8 @@ TEST_P(ManyReadersTest, EveryLineIsReadableWhole) {
         EXPECT_LE(rect.width(), list->viewport()->width());
         const int textWidth = rect.width() - 2 * textMargin;
         EXPECT_EQ(metrics.horizontalAdvance(item->text()) > textWidth, c.wraps);
+        // Shown on one line where it fits (text is laid out to fractions of a pixel).
+        EXPECT_EQ(rect.height() > metrics.lineSpacing() * 3 / 2, c.wraps) << rect.height();
         const QRect needed =
             metrics.boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, item->text());
         EXPECT_LE(needed.width(), textWidth);
@@ -318,6 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "keyboard or mouse interface",
                         "/dev/hidraw29  —  USB 0483:572B, interface 19, Virtual card reader, not "
                         "a keyboard or mouse interface",
+                        false},
+        // Lines a fraction of a pixel wider than a whole number of pixels.
+        ManyReadersCase{"EnglishFractionalWidth", "1028", "/dev/usb/hiddev",
+                        "/dev/usb/hiddev10  —  USB 0483:572B, interface 0, Virtual card reader, "
+                        "not a keyboard or mouse interface",
+                        "/dev/usb/hiddev29  —  USB 0483:572B, interface 19, Virtual card reader, "
+                        "not a keyboard or mouse interface",
                         false},
         ManyReadersCase{
             "Chinese", "1027", "/dev/hidraw",

@@ -107,7 +107,19 @@ TEST(WindowCascadeTest, AFurtherInstanceOfAScreenFillingFrameIsMadeAStepSmaller)
          1,
          {0, 32, 1280, 745}},
         {"filling the screen: a step lower", {0, 0, 1280, 800}, {1280, 480}, 1, {0, 32, 1280, 768}},
-        {"filling the screen, the third", {0, 0, 1280, 800}, {1280, 480}, 2, {0, 0, 1280, 768}},
+        // Not on the corner of one before it, while a step down or across still fits.
+        {"filling the screen, the third", {0, 0, 1280, 800}, {1280, 480}, 2, {0, 64, 1280, 736}},
+        {"filling the screen, the fourth", {0, 0, 1280, 800}, {1280, 480}, 3, {0, 96, 1280, 704}},
+        // The main window at its least size beside the Virtual reader window: room for one step
+        // down, and for one across once the Virtual reader window is made narrower.
+        {"the pair, the second", {0, 0, 1278, 740}, {1232, 740}, 1, {0, 32, 1278, 740}},
+        {"the pair, the third", {0, 0, 1278, 740}, {1232, 740}, 2, {32, 0, 1248, 740}},
+        {"the pair, the fourth", {0, 0, 1278, 740}, {1232, 740}, 3, {32, 32, 1248, 740}},
+        {"the pair, the fifth: no corner left",
+         {0, 0, 1278, 740},
+         {1232, 740},
+         4,
+         {0, 0, 1278, 740}},
         {"no lower than its least height: narrower",
          {0, 0, 1280, 800},
          {753, 790},

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -185,6 +188,77 @@ TEST(CommandLineTest, WithoutXdgRuntimeDirNothingIsSaidAndInstancesStillCount) {
         SCOPED_TRACE(n);
         EXPECT_THAT(test::ReadFile(dir.Path() + "/err" + n),
                     ::testing::Not(HasSubstr("XDG_RUNTIME_DIR")));
+    }
+}
+
+// A runtime directory that is not safely the user's own (named by the session, or squatting at
+// the fallback's name) is neither warned about nor used: the program starts, and its instance
+// number lies in a private directory.
+TEST(CommandLineTest, AnUnfitRuntimeDirIsNeitherWarnedAboutNorUsed) {
+    namespace fs = std::filesystem;
+    const std::string user = std::to_string(geteuid());
+    const struct {
+        const char* what;
+        const char* named;  // XDG_RUNTIME_DIR below the temporary directory, or none
+        std::function<void(const fs::path&)> prepare;  // given the unfit directory's place
+    } cases[] = {
+        {"named, open to others", "session",
+         [](const fs::path& unfit) {
+             fs::create_directory(unfit);
+             fs::permissions(unfit, fs::perms::owner_all | fs::perms::group_all,
+                             fs::perm_options::replace);
+         }},
+        {"named, a file", "session", [](const fs::path& unfit) { std::ofstream(unfit) << "x"; }},
+        {"named, missing", "session", [](const fs::path&) {}},
+        {"the fallback's name, a link", nullptr,
+         [](const fs::path& unfit) {
+             const fs::path target = unfit.parent_path() / "target";
+             fs::create_directory(target);
+             fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace);
+             fs::create_directory_symlink(target, unfit);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path temporary = fs::path(dir.Path()) / "tmp";
+        fs::create_directory(temporary);
+        const fs::path unfit = temporary / (c.named ? c.named : ("runtime-" + user).c_str());
+        c.prepare(unfit);
+        std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen",
+                                              "TMPDIR=" + temporary.string()};
+        if (c.named) variables.push_back("XDG_RUNTIME_DIR=" + unfit.string());
+        const pid_t child = StartProgram({}, variables, dir.Path() + "/out", dir.Path() + "/err",
+                                         {"XDG_RUNTIME_DIR"});
+        ASSERT_GT(child, 0);
+        // Started once it holds its instance number, wherever that is.
+        const auto lockFile = [&]() -> std::optional<fs::path> {
+            std::error_code error;
+            for (fs::recursive_directory_iterator it(temporary, error), end; !error && it != end;
+                 it.increment(error)) {
+                if (it->path().filename() == "instance-0.lock") return it->path();
+            }
+            return std::nullopt;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!lockFile() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const std::optional<fs::path> lock = lockFile();
+        // Past the start, where Qt looks for the runtime directory too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+        ASSERT_TRUE(lock.has_value());
+        const fs::path runtime = lock->parent_path().parent_path();
+        EXPECT_NE(runtime, unfit);
+        struct stat status {};
+        ASSERT_EQ(lstat(runtime.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << runtime;
+        EXPECT_EQ(test::ReadFile(dir.Path() + "/err").find("QStandardPaths"), std::string::npos)
+            << test::ReadFile(dir.Path() + "/err");
+        EXPECT_EQ(fs::symlink_status(unfit).type() == fs::file_type::not_found,
+                  std::string(c.what) == "named, missing");
     }
 }
 

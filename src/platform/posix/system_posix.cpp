@@ -41,21 +41,36 @@ bool RunsAsRoot() {
     return ::geteuid() == 0;
 }
 
+namespace {
+
+// A directory that is safely this user's alone: a real directory (no link), owned by this user,
+// open to nobody else (exactly mode 0700, as Qt requires of a runtime directory).
+bool IsPrivateDirectory(const std::filesystem::path& directory) {
+    struct stat status {};
+    return ::lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> UserRuntimeDirectory() {
-    if (const auto named = EnvironmentPath("XDG_RUNTIME_DIR"); named && named->is_absolute()) {
+    if (const auto named = EnvironmentPath("XDG_RUNTIME_DIR");
+        named && named->is_absolute() && IsPrivateDirectory(*named)) {
         return named;
     }
     std::error_code error;
     const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) return std::nullopt;
-    const std::filesystem::path fallback = temporary / ("runtime-" + std::to_string(::geteuid()));
+    if (error || !temporary.is_absolute()) return std::nullopt;
+    std::filesystem::path fallback = temporary / ("runtime-" + std::to_string(::geteuid()));
     // Made here, or there already: either way it must be this user's own private directory, not
     // one (or a link) that someone else put under that name in the shared temporary directory.
     if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-    struct stat status {};
-    if (::lstat(fallback.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700) {
-        return std::nullopt;
+    if (!IsPrivateDirectory(fallback)) {
+        // The name is taken: a new directory of this run's own, which nobody can have put there.
+        std::string pattern = fallback.string() + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+        fallback = pattern;
+        if (!IsPrivateDirectory(fallback)) return std::nullopt;
     }
     if (::setenv("XDG_RUNTIME_DIR", fallback.c_str(), 1) != 0) return std::nullopt;
     return fallback;
