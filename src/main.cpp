@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/graphical_session.h"
@@ -154,14 +155,20 @@ int main(int argc, char** argv) {
     }
 
     // A second instance opens one step down and across from the first, not exactly on top of it.
-    const tarsel::InstanceNumber instance(instanceDirectory);
+    // The main window alone moves only once it is on the screen, so its instance number (a lock
+    // file) is taken after its first frame; the virtual reader's window needs it to open.
+    std::optional<tarsel::InstanceNumber> instance;
     std::unique_ptr<tarsel::sim::SimPanel> panel;
     return app.Run(tarsel::CreateMainWindowPages, [&](tarsel::CTarselDemoDlg& mainWindow) {
         if (!virtualReaders) {
-            tarsel::CascadeWhenShown(mainWindow, instance.Number());
+            tarsel::AfterFirstFrame(mainWindow, [&] {
+                instance.emplace(instanceDirectory);
+                tarsel::CascadeWhenShown(mainWindow, instance->Number());
+            });
             return;
         }
+        instance.emplace(instanceDirectory);
         panel = tarsel::sim::OpenVirtualReaderWindow(mainWindow, virtualReaders, kVirtualReaderPath,
-                                                     instance.Number());
+                                                     instance->Number());
     });
 }

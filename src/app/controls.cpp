@@ -19,16 +19,18 @@ bool IsNestedScope(const QWidget* widget) {
     return widget->property(kControlScopeProperty).toBool();
 }
 
+// Called for every caption a language applies, so it reads a widget's scope mark (a property
+// looked up by name) only where it matters: on a widget with the ID, or one with children.
 QWidget* FindBelow(const QObject* parent, const QString& id) {
-    for (QObject* child : parent->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget == nullptr) continue;
-        if (IsNestedScope(widget) || widget->isWindow()) continue;
-        if (widget->objectName() == id) return widget;
+    const QObjectList& children = parent->children();
+    for (QObject* child : children) {
+        if (!child->isWidgetType() || child->objectName() != id) continue;
+        auto* widget = static_cast<QWidget*>(child);
+        if (!IsNestedScope(widget) && !widget->isWindow()) return widget;
     }
-    for (QObject* child : parent->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (widget == nullptr) continue;
+    for (QObject* child : children) {
+        if (!child->isWidgetType() || child->children().isEmpty()) continue;
+        auto* widget = static_cast<QWidget*>(child);
         if (IsNestedScope(widget) || widget->isWindow()) continue;
         if (QWidget* found = FindBelow(widget, id)) return found;
     }

@@ -4,6 +4,7 @@
 
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
+#include "app/window_cascade.h"
 
 // Resources of a static library are registered by hand (outside any namespace, as Qt needs).
 static void RegisterAppResources() {
@@ -16,8 +17,6 @@ CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv
     setApplicationName(Name());
     setApplicationVersion(Version());
     RegisterAppResources();
-    // Every window, the main window first, takes the application's icon as its big and small icon.
-    setWindowIcon(QIcon(QStringLiteral(":/tarsel-demo/icon.png")));
 }
 
 QString CTarselDemoApp::Name() {
@@ -36,6 +35,11 @@ int CTarselDemoApp::Run(const PageFactory& makePages,
     // reader's) stays usable; closing the main window ends the application all the same.
     QObject::connect(&mainWindow, &QDialog::finished, this, &QApplication::quit);
     mainWindow.show();
+    // Every window, the main window first, takes the application's icon as its big and small
+    // icon. Reading the image is left until the window has painted its first frame; the window
+    // manager takes the icon when it is set.
+    AfterFirstFrame(mainWindow,
+                    [this] { setWindowIcon(QIcon(QStringLiteral(":/tarsel-demo/icon.png"))); });
     if (besideMainWindow) besideMainWindow(mainWindow);
     return exec();
 }

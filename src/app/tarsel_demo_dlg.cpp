@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -108,6 +109,13 @@ void CTarselDemoDlg::CreateControls() {
     aboutButton_ = new QPushButton(QString::fromUtf8(texts::kAboutEntry), this);
     aboutButton_->setObjectName(QStringLiteral("about"));
     aboutButton_->setAutoDefault(false);
+    // Its Chinese characters come from a CJK font, for which FreeType's light auto-hinter first
+    // measures a few dozen reference glyphs spread over the whole font file: 2.7 MB of the file
+    // mapped at start, in an English window where nothing else is Chinese. Unhinted, the label
+    // looks the same at this size (the light hinter only nudges outlines vertically).
+    QFont aboutFont;
+    aboutFont.setHintingPreference(QFont::PreferNoHinting);
+    aboutButton_->setFont(aboutFont);
 
     // Settings profiles: both settings pages at once, so the buttons belong to the window.
     auto* profileGroup = NamedControl(new QGroupBox(this), "profileGroup");

@@ -88,6 +88,33 @@ std::optional<QRect> SteppedBy(const QRect& available, const QRect& frame, const
     return placed;
 }
 
+class PaintWatch : public QObject {
+  public:
+    PaintWatch(QWidget* window, std::function<void()> action)
+        : QObject(window), action_(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the frame being painted goes out to the window first.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    action_();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 QPoint CascadedTopLeft(const QRect& available, const QRect& frame, int instance) {
@@ -178,6 +205,10 @@ void AfterFirstExpose(QWidget& window, std::function<void()> action) {
         window.windowHandle()->removeEventFilter(watch);
         watch->RunSoon();
     }
+}
+
+void AfterFirstFrame(QWidget& window, std::function<void()> action) {
+    new PaintWatch(&window, std::move(action));
 }
 
 void CascadeWhenShown(QWidget& window, int instance) {

@@ -64,6 +64,10 @@ class InstanceNumber {
 // manager, its frame.
 void AfterFirstExpose(QWidget& window, std::function<void()> action);
 
+// Runs action once, queued after window's first paint: for work that the first frame does not
+// need, so that the window is not shown later for it.
+void AfterFirstFrame(QWidget& window, std::function<void()> action);
+
 // Once a shown top-level window is on the screen (with its frame): keeps its frame on the
 // screen (KeptOnScreen) and moves it to its place in the cascade of instances (CascadedFrame).
 void CascadeWhenShown(QWidget& window, int instance);

@@ -98,8 +98,6 @@ inline constexpr int kDeviceIdDigits = 4;
 // Filter fields: one character in character range, a decimal position in position range.
 inline constexpr int kCharacterRangeLength = 1;
 inline constexpr int kPositionRangeLength = 2;
-// A character this page sends as one byte: the reader has no wider characters.
-inline constexpr char kPrintableAsciiPattern[] = "[\\x20-\\x7E]?";
 // A field read as a signed decimal number in the way of atoi: leading blanks, one optional sign,
 // then digits up to the first other character; 0 when no digit follows the sign (so "+-5" is no
 // number and reads 0). nullopt when the digits do not fit in a long.

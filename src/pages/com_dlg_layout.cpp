@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "app/colours.h"
 #include "app/controls.h"
 #include "app/hex_entry.h"
+#include "app/printable_character_validator.h"
 #include "pages/com_dlg.h"
 #include "pages/com_dlg_controls.h"
 #include "pages/com_dlg_texts.h"
@@ -90,8 +90,7 @@ QGroupBox* CComDlg::CreateTrackGroup() {
             edit->setAlignment(Qt::AlignCenter);
             edit->setMaximumWidth(48);
             // The reader takes a sentinel as one byte: one printable ASCII character.
-            edit->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QString::fromLatin1(kPrintableAsciiPattern)), edit));
+            edit->setValidator(new PrintableCharacterValidator(edit));
             sentinelEdits_[index] = edit;
             trackGrid->addWidget(edit, row, 2 + static_cast<int>(side));
         }
@@ -186,8 +185,7 @@ QGroupBox* CComDlg::CreateDeviceIdGroup() {
 
 // The data filter: its way and the six boundaries.
 QGroupBox* CComDlg::CreateFilterGroup() {
-    characterRangeValidator_ = new QRegularExpressionValidator(
-        QRegularExpression(QString::fromLatin1(kPrintableAsciiPattern)), this);
+    characterRangeValidator_ = new PrintableCharacterValidator(this);
     auto* filterGroup = NamedControl(new QGroupBox(this), ids::kFilterGroup);
     auto* filterWayLabel = NamedControl(new QLabel(filterGroup), ids::kFilterWayLabel);
     filterWayList_ = NamedControl(new QComboBox(filterGroup), ids::kFilterWayList);
