@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QThreadPool>
 
+#include "app/group_box_frame_style.h"
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 #include "app/window_cascade.h"
@@ -32,6 +33,7 @@ CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv
     setApplicationVersion(Version());
     RegisterAppResources();
     KeepPaintFillsOnOneThread();
+    GroupBoxFrameStyle::UseForApplicationWhenFusion();
 }
 
 QString CTarselDemoApp::Name() {
