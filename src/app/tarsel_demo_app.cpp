@@ -1,7 +1,9 @@
 #include "app/tarsel_demo_app.h"
 
 #include <QIcon>
+#include <QThreadPool>
 
+#include "app/group_box_frame_style.h"
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 #include "app/window_cascade.h"
@@ -13,10 +15,25 @@ static void RegisterAppResources() {
 
 namespace tarsel {
 
+namespace {
+
+// Qt's raster painter hands every blend taller than about a hundred rows (a one-pixel line down
+// the tab control's frame, a group box's translucent frame) to the global thread pool in pieces of
+// 64 rows, waking one thread per piece and waiting for them all. For this window's small fills
+// that handing over costs far more than the blending: the first frame took milliseconds longer
+// for it. With one thread in the pool each fill wakes it once; nothing else here uses the pool.
+void KeepPaintFillsOnOneThread() {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+}  // namespace
+
 CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(Name());
     setApplicationVersion(Version());
     RegisterAppResources();
+    KeepPaintFillsOnOneThread();
+    GroupBoxFrameStyle::UseForApplicationWhenFusion();
 }
 
 QString CTarselDemoApp::Name() {

@@ -1,0 +1,87 @@
+#include "app/group_box_frame_style.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace tarsel {
+namespace {
+
+// Every kind of group box the frame is drawn for, on a tab page as in the main window: with a
+// title, without one (its frame starts higher), with a check box, nested in another, and taller
+// than the rows Qt's painter blends in one go.
+std::unique_ptr<QWidget> GroupBoxesOnATabPage(QStyle* style) {
+    auto tabs = std::make_unique<QTabWidget>();
+    auto* page = new QWidget;
+    tabs->addTab(page, QStringLiteral("Page"));
+    auto* row = new QHBoxLayout(page);
+    auto* titled = new QGroupBox(QStringLiteral("Titled"));
+    auto* titledLayout = new QVBoxLayout(titled);
+    titledLayout->addWidget(new QLabel(QStringLiteral("text")));
+    auto* nested = new QGroupBox(QStringLiteral("Nested"));
+    (new QVBoxLayout(nested))->addWidget(new QCheckBox(QStringLiteral("check")));
+    titledLayout->addWidget(nested);
+    row->addWidget(titled);
+    auto* untitled = new QGroupBox;
+    untitled->setObjectName(QStringLiteral("untitled"));
+    (new QVBoxLayout(untitled))->addWidget(new QLabel(QStringLiteral("untitled")));
+    row->addWidget(untitled);
+    auto* checkable = new QGroupBox(QStringLiteral("Checkable"));
+    checkable->setCheckable(true);
+    (new QVBoxLayout(checkable))->addWidget(new QLabel(QStringLiteral("checkable")));
+    row->addWidget(checkable);
+    auto* tall = new QGroupBox(QStringLiteral("Tall"));
+    tall->setMinimumHeight(400);
+    row->addWidget(tall);
+    // A widget's own style does not pass to its children: every widget is given it.
+    tabs->setStyle(style);
+    for (QWidget* child : tabs->findChildren<QWidget*>()) child->setStyle(style);
+    tabs->resize(700, 500);
+    return tabs;
+}
+
+QImage Shown(QWidget& widget) {
+    widget.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    return widget.grab().toImage();
+}
+
+TEST(GroupBoxFrameStyleTest, DrawsEveryGroupBoxPixelForPixelAsFusion) {
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    ASSERT_NE(fusion, nullptr);
+    GroupBoxFrameStyle frameStyle;
+    const auto asFusion = GroupBoxesOnATabPage(fusion.get());
+    const auto asFrameStyle = GroupBoxesOnATabPage(&frameStyle);
+    const QImage expected = Shown(*asFusion);
+    const QImage actual = Shown(*asFrameStyle);
+
+    ASSERT_EQ(actual.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (actual.pixel(x, y) != expected.pixel(x, y)) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // The frames are there to compare: the untitled box's left edge, halfway down, is darker than
+    // the page just outside it.
+    const auto* untitled = asFusion->findChild<QGroupBox*>(QStringLiteral("untitled"));
+    ASSERT_NE(untitled, nullptr);
+    ASSERT_TRUE(untitled->title().isEmpty());
+    const QPoint middleLeft = untitled->mapTo(asFusion.get(), QPoint(0, untitled->height() / 2));
+    EXPECT_LT(qGray(expected.pixel(middleLeft + QPoint(1, 0))),
+              qGray(expected.pixel(middleLeft + QPoint(-2, 0))));
+}
+
+}  // namespace
+}  // namespace tarsel
