@@ -17,6 +17,7 @@
 #include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
 #include "sim/sim_hid_host.h"
+#include "support/screenshot_window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -38,22 +39,13 @@ int main(int argc, char** argv) {
     {
         tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
         const QSize screen = window.screen()->size();
-        window.resize(parser.isSet(width) ? parser.value(width).toInt() : screen.width(),
-                      parser.isSet(height) ? parser.value(height).toInt() : screen.height());
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) return 1;
-        if (parser.isSet(chinese)) {
-            auto* radio = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1027"));
-            if (radio == nullptr) return 1;
-            radio->click();
-        }
+        const QSize size(parser.isSet(width) ? parser.value(width).toInt() : screen.width(),
+                         parser.isSet(height) ? parser.value(height).toInt() : screen.height());
+        if (!tarsel::test::ShowScreenshotWindow(window, size)) return 1;
         // As the user does it: connect, then read the settings back.
-        auto* connect = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1002"));
         auto* readBack = tarsel::FindControlAs<QAbstractButton>(window.MsrSettingsPage(),
                                                                 QStringLiteral("1047"));
-        if (connect == nullptr || readBack == nullptr) return 1;
-        connect->click();
-        if (!window.IsReaderOpen()) return 1;
+        if (readBack == nullptr || !tarsel::test::ConnectAsTheUserDoes(window)) return 1;
         readBack->click();
         QTest::qWait(200);
         const QSize hint = window.minimumSizeHint();

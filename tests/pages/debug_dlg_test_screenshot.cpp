@@ -4,14 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QScreen>
-#include <QStringList>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
-#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
@@ -19,6 +16,7 @@
 #include "pages/main_window_pages.h"
 #include "readers/reader_models.h"
 #include "sim/sim_hid_host.h"
+#include "support/screenshot_window.h"
 
 namespace {
 
@@ -29,11 +27,8 @@ constexpr int kWaitMs = 8000;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: debug_dlg_test_screenshot <file.png> [--chinese]\n");
-        return 2;
-    }
+    const std::optional<QString> file = tarsel::test::ScreenshotFile("debug_dlg_test_screenshot");
+    if (!file) return 2;
     auto sim = std::make_shared<tarsel::sim::SimHidHost>();
     sim->AddInterface("virtual:reader-1", tarsel::kVirtualReaderModel.vendorId,
                       tarsel::kVirtualReaderModel.productId);
@@ -41,20 +36,9 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-        window.resize(window.screen()->size());
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) return 1;
-        const auto button = [&window](const char* id) {
-            return tarsel::FindControlAs<QAbstractButton>(&window, QString::fromLatin1(id));
-        };
-        if (args.contains(QStringLiteral("--chinese"))) {
-            if (button("1027") == nullptr) return 1;
-            button("1027")->click();
-        }
+        if (!tarsel::test::ShowScreenshotWindow(window)) return 1;
         // As the user does it: connect, open the console, type the bytes and send them.
-        if (button("1002") == nullptr) return 1;
-        button("1002")->click();
-        if (!window.IsReaderOpen()) return 1;
+        if (!tarsel::test::ConnectAsTheUserDoes(window)) return 1;
         window.TabControl()->setCurrentIndex(tarsel::kTabConsole);
         QWidget* console = window.ConsolePage();
         auto* input = tarsel::FindControlAs<QLineEdit>(console, QStringLiteral("1069"));
@@ -68,8 +52,7 @@ int main(int argc, char** argv) {
                              kWaitMs)) {
             return 1;
         }
-        QTest::qWait(200);
-        status = window.grab().save(args.at(1)) ? 0 : 1;
+        status = tarsel::test::SaveScreenshot(window, *file) ? 0 : 1;
     }
     tarsel::UseHidHost(nullptr);
     return status;

@@ -1,19 +1,16 @@
 // Renders the main window, as large as the screen, on the keyboard-mode test page after two
 // typed swipes, the first without track 3, to a PNG: hid_test_dlg_screenshot <file.png>
 // [--chinese]. For the documentation only (see scripts/screenshots).
-#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPixmap>
-#include <QScreen>
-#include <QStringList>
 #include <QTabWidget>
 #include <QTest>
-#include <cstdio>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
 #include "pages/main_window_pages.h"
+#include "support/screenshot_window.h"
 
 namespace {
 
@@ -39,20 +36,10 @@ bool WaitForSwipeCount(const QWidget* page, const char* count) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: hid_test_dlg_screenshot <file.png> [--chinese]\n");
-        return 2;
-    }
+    const std::optional<QString> file = tarsel::test::ScreenshotFile("hid_test_dlg_screenshot");
+    if (!file) return 2;
     tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-    window.resize(window.screen()->size());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    if (args.contains(QStringLiteral("--chinese"))) {
-        auto* chinese = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1027"));
-        if (chinese == nullptr) return 1;
-        chinese->click();
-    }
+    if (!tarsel::test::ShowScreenshotWindow(window)) return 1;
     window.TabControl()->setCurrentIndex(tarsel::kTabKeyboardTest);
     const QWidget* page = window.KeyboardTestPage();
     QWidget* capture = tarsel::FindControl(page, QStringLiteral("1206"));
@@ -62,6 +49,5 @@ int main(int argc, char** argv) {
     if (!WaitForSwipeCount(page, "1")) return 1;
     Type(capture, "%B4000123456789^DOE/JOHN^2512101?;4000123456789=2512101?+0123456789012345?\r");
     if (!WaitForSwipeCount(page, "2")) return 1;
-    QTest::qWait(200);
-    return window.grab().save(args.at(1)) ? 0 : 1;
+    return tarsel::test::SaveScreenshot(window, *file) ? 0 : 1;
 }

@@ -1,15 +1,11 @@
 // Renders the main window, as large as the screen, with the iButton page after a touch at the
 // virtual reader to a PNG: ibtn_dlg_test_screenshot <file.png> [--chinese]. For the
 // documentation only (see scripts/screenshots).
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QScreen>
-#include <QStringList>
 #include <QTest>
-#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
@@ -18,6 +14,7 @@
 #include "sim/sim_hid_host.h"
 #include "sim/virtual_reader.h"
 #include "support/observed_hid_host.h"
+#include "support/screenshot_window.h"
 
 namespace {
 
@@ -29,11 +26,8 @@ constexpr std::array<std::uint8_t, 8> kRomId = {0x01, 0xB2, 0xC3, 0xD4, 0xE5, 0x
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: ibtn_dlg_test_screenshot <file.png> [--chinese]\n");
-        return 2;
-    }
+    const std::optional<QString> file = tarsel::test::ScreenshotFile("ibtn_dlg_test_screenshot");
+    if (!file) return 2;
     auto sim = std::make_shared<tarsel::sim::SimHidHost>();
     auto reader = sim->AddInterface("sim:0", 0x5131, 0x2007);
     tarsel::sim::IButtonSettings settings = tarsel::sim::IButtonSettings::Factory();
@@ -45,23 +39,15 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-        window.resize(window.screen()->size());
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) return 1;
-        const auto button = [&window](const char* id) {
-            return tarsel::FindControlAs<QAbstractButton>(&window, QString::fromLatin1(id));
-        };
-        if (args.contains(QStringLiteral("--chinese"))) button("1027")->click();
-        button("1002")->click();  // Connect Device
-        if (!window.IsReaderOpen()) return 1;
+        if (!tarsel::test::ShowScreenshotWindow(window)) return 1;
+        if (!tarsel::test::ConnectAsTheUserDoes(window)) return 1;
 
         // The touch comes to the iButton page whenever it arrives.
         reader->TouchIButton(kRomId);
 
         auto* characters = tarsel::FindControlAs<QLineEdit>(window.IButtonPage(), "1205");
         if (!QTest::qWaitFor([&] { return !characters->text().isEmpty(); }, kWaitMs)) return 1;
-        QTest::qWait(200);
-        status = window.grab().save(args.at(1)) ? 0 : 1;
+        status = tarsel::test::SaveScreenshot(window, *file) ? 0 : 1;
     }
     tarsel::UseHidHost(nullptr);
     return status;

@@ -25,6 +25,7 @@
 #include "sim/panel/sim_panel.h"
 #include "sim/sim_hid_host.h"
 #include "sim/virtual_reader.h"
+#include "support/screenshot_window.h"
 
 namespace {
 
@@ -50,11 +51,8 @@ constexpr PanelSwipe kSwipes[] = {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: read_dlg_test_screenshot <file.png> [--chinese]\n");
-        return 2;
-    }
+    const std::optional<QString> file = tarsel::test::ScreenshotFile("read_dlg_test_screenshot");
+    if (!file) return 2;
     auto host = std::make_shared<tarsel::sim::SimHidHost>();
     std::shared_ptr<tarsel::sim::VirtualReader> reader =
         host->AddInterface(kReaderPath, 0x5131, 0x2007);
@@ -64,18 +62,9 @@ int main(int argc, char** argv) {
     reader->SetMsr(msr);
 
     tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-    window.resize(window.screen()->size());
-    window.show();
     tarsel::sim::SimPanel panel(host, kReaderPath);
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    if (args.contains(QStringLiteral("--chinese"))) {
-        auto* chinese = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1027"));
-        if (chinese == nullptr) return 1;
-        chinese->click();
-    }
-    auto* connect = tarsel::FindControlAs<QAbstractButton>(&window, QStringLiteral("1002"));
-    if (connect == nullptr) return 1;
-    connect->click();
+    if (!tarsel::test::ShowScreenshotWindow(window)) return 1;
+    if (!tarsel::test::ConnectAsTheUserDoes(window)) return 1;
     if (!QTest::qWaitFor([&] { return window.IsListenWorkerRunning(); }, kWaitMs)) return 1;
     window.TabControl()->setCurrentIndex(tarsel::kTabMsrSettings);
 
@@ -98,6 +87,5 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    QTest::qWait(200);
-    return window.grab().save(args.at(1)) ? 0 : 1;
+    return tarsel::test::SaveScreenshot(window, *file) ? 0 : 1;
 }
