@@ -29,14 +29,19 @@ int CascadedStart(int start, int extent, int areaStart, int areaExtent, int inst
     return position;
 }
 
-class ExposeWatch : public QObject {
+// Runs an action once, queued, after the first event of the watched object that the given test
+// accepts: queued, so that what the event starts (a frame being painted, a window being shown)
+// goes out first.
+class FirstEventWatch : public QObject {
   public:
-    ExposeWatch(QWindow* window, std::function<void()> action)
-        : QObject(window), action_(std::move(action)) {
-        window->installEventFilter(this);
+    FirstEventWatch(QObject* watched, std::function<bool(QObject*, QEvent*)> accepts,
+                    std::function<void()> action)
+        : QObject(watched), accepts_(std::move(accepts)), action_(std::move(action)) {
+        watched->installEventFilter(this);
     }
 
     void RunSoon() {
+        parent()->removeEventFilter(this);
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -48,14 +53,12 @@ class ExposeWatch : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            RunSoon();
-        }
+        if (accepts_(watched, event)) RunSoon();
         return false;
     }
 
   private:
+    std::function<bool(QObject*, QEvent*)> accepts_;
     std::function<void()> action_;
 };
 
@@ -87,33 +90,6 @@ std::optional<QRect> SteppedBy(const QRect& available, const QRect& frame, const
     if (placed.width() < least.width() || placed.height() < least.height()) return std::nullopt;
     return placed;
 }
-
-class PaintWatch : public QObject {
-  public:
-    PaintWatch(QWidget* window, std::function<void()> action)
-        : QObject(window), action_(std::move(action)) {
-        window->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued: the frame being painted goes out to the window first.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    action_();
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> action_;
-};
 
 }  // namespace
 
@@ -200,15 +176,19 @@ QString InstanceNumber::DefaultDirectory() {
 
 void AfterFirstExpose(QWidget& window, std::function<void()> action) {
     window.winId();  // creates the native window, whose expose is watched
-    auto* watch = new ExposeWatch(window.windowHandle(), std::move(action));
-    if (window.windowHandle()->isExposed()) {
-        window.windowHandle()->removeEventFilter(watch);
-        watch->RunSoon();
-    }
+    auto* watch = new FirstEventWatch(
+        window.windowHandle(),
+        [](QObject* watched, QEvent* event) {
+            return event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed();
+        },
+        std::move(action));
+    if (window.windowHandle()->isExposed()) watch->RunSoon();
 }
 
 void AfterFirstFrame(QWidget& window, std::function<void()> action) {
-    new PaintWatch(&window, std::move(action));
+    new FirstEventWatch(
+        &window, [](QObject*, QEvent* event) { return event->type() == QEvent::Paint; },
+        std::move(action));
 }
 
 void CascadeWhenShown(QWidget& window, int instance) {
