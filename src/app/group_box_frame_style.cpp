@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOption>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -49,6 +50,79 @@ const QPixmap& FramePixmap() {
     return pixmap;
 }
 
+QColor FramePixel(int x, int y) {
+    return QColor::fromRgba(kFramePixels[static_cast<std::size_t>(y * kFrameImageSide + x)]);
+}
+
+// Qt's raster painter hands every fill or blend of more than 95 rows to the global thread pool in
+// pieces of 64 rows and waits for them all; for a frame's thin sides and faint inside that
+// hand-over costs far more than the blending. Tall parts are drawn in bands of this many rows.
+constexpr int kBandRows = 64;
+
+// Calls draw(top, rows) for each band, kBandRows rows or fewer, of the height rows from top down.
+template <typename Draw>
+void InBands(int top, int height, const Draw& draw) {
+    for (int done = 0; done < height; done += kBandRows) {
+        draw(top + done, std::min(kBandRows, height - done));
+    }
+}
+
+// A fully transparent colour leaves the page as it is.
+void FillUnlessTransparent(QPainter* painter, const QRect& area, const QColor& colour) {
+    if (colour.alpha() != 0) painter->fillRect(area, colour);
+}
+
+// One side of the frame for one band: the image's middle row across the margin's columns, from
+// firstColumn on, repeated down kBandRows rows.
+QPixmap SideStrip(int firstColumn) {
+    QImage strip(kFrameMargin, kBandRows, QImage::Format_ARGB32);
+    for (int y = 0; y < kBandRows; ++y) {
+        for (int x = 0; x < kFrameMargin; ++x) {
+            strip.setPixel(x, y, FramePixel(firstColumn + x, kFrameMargin).rgba());
+        }
+    }
+    return QPixmap::fromImage(strip);
+}
+
+// The frame as qDrawBorderPixmap draws it from the image, stretched edges and inside included,
+// drawn without stretching: every line of the top and bottom edges and the whole inside are one
+// colour each, and each side is the same row all down, and the painter's stretching of a pixmap
+// for them costs many times a fill.
+void DrawFrameUnstretched(QPainter* painter, const QRect& frame) {
+    const int middle = kFrameMargin;  // the image's one column and row between the corners
+    const int imageFar = kFrameImageSide - kFrameMargin;  // first image column/row after the middle
+    const int innerLeft = frame.left() + kFrameMargin;
+    const int innerTop = frame.top() + kFrameMargin;
+    const int innerWidth = frame.width() - 2 * kFrameMargin;
+    const int innerHeight = frame.height() - 2 * kFrameMargin;
+    const int right = frame.right() - kFrameMargin + 1;
+    const int bottom = frame.bottom() - kFrameMargin + 1;
+
+    // The top and bottom edges, a line at a time.
+    for (int line = 0; line < kFrameMargin; ++line) {
+        FillUnlessTransparent(painter, QRect(innerLeft, frame.top() + line, innerWidth, 1),
+                              FramePixel(middle, line));
+        FillUnlessTransparent(painter, QRect(innerLeft, bottom + line, innerWidth, 1),
+                              FramePixel(middle, imageFar + line));
+    }
+    static const QPixmap leftSide = SideStrip(0);
+    static const QPixmap rightSide = SideStrip(imageFar);
+    const QColor inside = FramePixel(middle, middle);
+    InBands(innerTop, innerHeight, [&](int top, int rows) {
+        const QRect band(0, 0, kFrameMargin, rows);
+        painter->drawPixmap(QPoint(frame.left(), top), leftSide, band);
+        painter->drawPixmap(QPoint(right, top), rightSide, band);
+        painter->fillRect(QRect(innerLeft, top, innerWidth, rows), inside);
+    });
+
+    const QPixmap& image = FramePixmap();
+    const QSize corner(kFrameMargin, kFrameMargin);
+    painter->drawPixmap(frame.topLeft(), image, QRect(QPoint(0, 0), corner));
+    painter->drawPixmap(QPoint(right, frame.top()), image, QRect(QPoint(imageFar, 0), corner));
+    painter->drawPixmap(QPoint(frame.left(), bottom), image, QRect(QPoint(0, imageFar), corner));
+    painter->drawPixmap(QPoint(right, bottom), image, QRect(QPoint(imageFar, imageFar), corner));
+}
+
 }  // namespace
 
 GroupBoxFrameStyle::GroupBoxFrameStyle() : QProxyStyle(QString::fromLatin1(kFusion)) {}
@@ -68,6 +142,13 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
                                           kTopMarginBelowTitle
                                     : kTopMarginBelowTitle;
     const QRect frame = option->rect.adjusted(0, topMargin, 0, 0);
+    // Unstretched drawing gives the same pixels only where one pixel of the image is one pixel on
+    // the screen, and only for a frame with room between its corners.
+    const bool pixelForPixel = painter->deviceTransform().type() <= QTransform::TxTranslate;
+    if (pixelForPixel && frame.width() > 2 * kFrameMargin && frame.height() > 2 * kFrameMargin) {
+        DrawFrameUnstretched(painter, frame);
+        return;
+    }
     qDrawBorderPixmap(painter, frame,
                       QMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin),
                       FramePixmap());

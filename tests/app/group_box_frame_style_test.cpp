@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <memory>
 
 namespace tarsel {
@@ -55,7 +56,39 @@ QImage Shown(QWidget& widget) {
     return widget.grab().toImage();
 }
 
-TEST(GroupBoxFrameStyleTest, DrawsEveryGroupBoxPixelForPixelAsFusion) {
+// The widget drawn into an image with two image pixels to each of its own (a screen scaled to
+// 200 %), where the frame's image is stretched in every part.
+QImage ShownAtTwiceTheScale(QWidget& widget) {
+    widget.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+// Pixels whose colour differs from the expected one by more than the given levels in a channel.
+int DifferingPixels(const QImage& actual, const QImage& expected, int tolerance) {
+    EXPECT_EQ(actual.size(), expected.size());
+    if (actual.size() != expected.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(e)) > tolerance ||
+                std::abs(qGreen(a) - qGreen(e)) > tolerance ||
+                std::abs(qBlue(a) - qBlue(e)) > tolerance ||
+                std::abs(qAlpha(a) - qAlpha(e)) > tolerance) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
+}
+
+TEST(GroupBoxFrameStyleTest, DrawsEveryGroupBoxAsFusion) {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
     ASSERT_NE(fusion, nullptr);
     GroupBoxFrameStyle frameStyle;
@@ -64,14 +97,14 @@ TEST(GroupBoxFrameStyleTest, DrawsEveryGroupBoxPixelForPixelAsFusion) {
     const QImage expected = Shown(*asFusion);
     const QImage actual = Shown(*asFrameStyle);
 
-    ASSERT_EQ(actual.size(), expected.size());
-    int differing = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y)) ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    // Where one pixel of the frame's image is one pixel of the screen, the frame is filled line by
+    // line; Fusion stretches its image, which leaves the seams between the stretched parts one
+    // level lighter here and there. Nothing else may differ.
+    EXPECT_EQ(DifferingPixels(actual, expected, 1), 0);
+    // Scaled, the frame is Fusion's own drawing of the image.
+    EXPECT_EQ(
+        DifferingPixels(ShownAtTwiceTheScale(*asFrameStyle), ShownAtTwiceTheScale(*asFusion), 0),
+        0);
 
     // The frames are there to compare: the untitled box's left edge, halfway down, is darker than
     // the page just outside it.
