@@ -14,6 +14,7 @@
 #include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
 #include "platform/composite_hid_host.h"
+#include "platform/font_configuration.h"
 #include "platform/machine_hid_host.h"
 #include "readers/reader_models.h"
 #include "sim/panel/virtual_reader_window.h"
@@ -139,7 +140,10 @@ int main(int argc, char** argv) {
     // none; and before any thread, since it may set XDG_RUNTIME_DIR.
     const QString instanceDirectory = tarsel::InstanceNumber::DefaultDirectory();
 
+    // Read while Qt connects to the window system; the window's first text needs it.
+    tarsel::FontConfigurationPreload fontConfiguration;
     tarsel::CTarselDemoApp app(argc, argv);
+    fontConfiguration.Wait();
 
     // The readers are the machine's hidraw interfaces, and with --simulate also the virtual one.
     std::shared_ptr<tarsel::HidHost> realReaders = tarsel::MakeMachineHidHost();
