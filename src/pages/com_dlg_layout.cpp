@@ -13,6 +13,7 @@
 
 #include "app/colours.h"
 #include "app/controls.h"
+#include "app/drop_down_list.h"
 #include "app/hex_entry.h"
 #include "app/printable_character_validator.h"
 #include "pages/com_dlg.h"
@@ -41,9 +42,9 @@ QGroupBox* CComDlg::CreateInterfaceGroup() {
     auto* interfaceLabel = NamedControl(new QLabel(interfaceGroup), ids::kInterfaceLabel);
     auto* dataFormatLabel = NamedControl(new QLabel(interfaceGroup), ids::kDataFormatLabel);
     auto* readModeLabel = NamedControl(new QLabel(interfaceGroup), ids::kReadModeLabel);
-    interfaceList_ = NamedControl(new QComboBox(interfaceGroup), ids::kInterfaceList);
-    dataFormatList_ = NamedControl(new QComboBox(interfaceGroup), ids::kDataFormatList);
-    readModeList_ = NamedControl(new QComboBox(interfaceGroup), ids::kReadModeList);
+    interfaceList_ = NamedControl(new DropDownList(interfaceGroup), ids::kInterfaceList);
+    dataFormatList_ = NamedControl(new DropDownList(interfaceGroup), ids::kDataFormatList);
+    readModeList_ = NamedControl(new DropDownList(interfaceGroup), ids::kReadModeList);
     for (const char* item : texts::kInterfaceItems)
         interfaceList_->addItem(QString::fromLatin1(item));
     for (const char* item : texts::kDataFormatItems)
@@ -97,7 +98,7 @@ QGroupBox* CComDlg::CreateTrackGroup() {
         sentinelRowLabels_[track]->setBuddy(sentinelEdits_[track * 2]);
     }
     auto* endCharLabel = NamedControl(new QLabel(trackGroup), ids::kEndCharLabel);
-    endCharList_ = NamedControl(new QComboBox(trackGroup), ids::kEndCharList);
+    endCharList_ = NamedControl(new DropDownList(trackGroup), ids::kEndCharList);
     for (const char* item : texts::kEndCharItems) endCharList_->addItem(QString::fromLatin1(item));
     endCharLabel->setBuddy(endCharList_);
     userEndCharLabel_ = NamedControl(new QLabel(trackGroup), ids::kUserEndCharLabel);
@@ -122,7 +123,7 @@ QGroupBox* CComDlg::CreateBeepGroup() {
     beepOnGoodCheck_ = NamedControl(new QCheckBox(beepGroup), ids::kBeepOnGoodCheck);
     beepOnBadCheck_ = NamedControl(new QCheckBox(beepGroup), ids::kBeepOnBadCheck);
     auto* frequencyLabel = NamedControl(new QLabel(beepGroup), ids::kFrequencyLabel);
-    beepFrequencyList_ = NamedControl(new QComboBox(beepGroup), ids::kFrequencyList);
+    beepFrequencyList_ = NamedControl(new DropDownList(beepGroup), ids::kFrequencyList);
     frequencyLabel->setBuddy(beepFrequencyList_);
     auto* setBeep = CommandButton(beepGroup, ids::kSetBeep);
     auto* beepGrid = new QGridLayout(beepGroup);
@@ -139,7 +140,7 @@ QGroupBox* CComDlg::CreateBeepGroup() {
 QGroupBox* CComDlg::CreateSpeedGroup() {
     auto* speedGroup = NamedControl(new QGroupBox(this), ids::kSpeedGroup);
     auto* speedLabel = NamedControl(new QLabel(speedGroup), ids::kSpeedLabel);
-    speedList_ = NamedControl(new QComboBox(speedGroup), ids::kSpeedList);
+    speedList_ = NamedControl(new DropDownList(speedGroup), ids::kSpeedList);
     speedLabel->setBuddy(speedList_);
     auto* setSpeed = CommandButton(speedGroup, ids::kSetSpeed);
     auto* speedRow = new QHBoxLayout(speedGroup);
@@ -188,7 +189,7 @@ QGroupBox* CComDlg::CreateFilterGroup() {
     characterRangeValidator_ = new PrintableCharacterValidator(this);
     auto* filterGroup = NamedControl(new QGroupBox(this), ids::kFilterGroup);
     auto* filterWayLabel = NamedControl(new QLabel(filterGroup), ids::kFilterWayLabel);
-    filterWayList_ = NamedControl(new QComboBox(filterGroup), ids::kFilterWayList);
+    filterWayList_ = NamedControl(new DropDownList(filterGroup), ids::kFilterWayList);
     filterWayLabel->setBuddy(filterWayList_);
     auto* setFilter = CommandButton(filterGroup, ids::kSetFilter);
     auto* filterWayRow = new QHBoxLayout;

@@ -23,6 +23,7 @@
 #include "app/command_interlock.h"
 #include "app/connection.h"
 #include "app/controls.h"
+#include "app/drop_down_list.h"
 #include "app/hex_entry.h"
 #include "app/tarsel_demo_dlg.h"
 #include "pages/ibtn_dlg_texts.h"
@@ -143,7 +144,7 @@ void CIBtnDlg::NewTextField(std::size_t field, QLabel* caption) {
 }
 
 QComboBox* CIBtnDlg::NewList(const char* id, QLabel* caption) {
-    auto* box = NamedControl(new QComboBox(this), id);
+    auto* box = NamedControl(new DropDownList(this), id);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     caption->setBuddy(box);
     return box;
