@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -115,6 +116,10 @@ void CTarselDemoDlg::CreateControls() {
     // looks the same at this size (the light hinter only nudges outlines vertically).
     QFont aboutFont;
     aboutFont.setHintingPreference(QFont::PreferNoHinting);
+    // Asked for by the family the window's font resolves to, not by its generic name: Qt looks up
+    // the fonts that have the Chinese characters (a sort of every installed font) once for each
+    // name a font is asked for by, and with the generic name it would do so twice.
+    aboutFont.setFamilies({QFontInfo(aboutFont).family()});
     aboutButton_->setFont(aboutFont);
 
     // Settings profiles: both settings pages at once, so the buttons belong to the window.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -99,6 +100,22 @@ bool ControlFits(ControlKind kind, const QWidget* control) {
     return false;
 }
 
+namespace {
+
+// A number list holds every number its setting takes, often hundreds, and never changes after
+// this fill. It is measured when it is first laid out and kept: Qt's default throws a list's
+// measurement away at its first show (for items added meanwhile), which would measure every
+// number twice.
+void FillWithNumbers(QComboBox* list, int first, int last) {
+    QStringList numbers;
+    numbers.reserve(last - first + 1);
+    for (int number = first; number <= last; ++number) numbers << QString::number(number);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    list->addItems(numbers);
+}
+
+}  // namespace
+
 BlockBinder::BlockBinder(QWidget* page, FieldBlock block, BindingStyle style, BindingHooks hooks)
     : page_(page), style_(style), hooks_(std::move(hooks)) {
     for (const ProfileField& field : ProfileFields()) {
@@ -116,9 +133,7 @@ BlockBinder::BlockBinder(QWidget* page, FieldBlock block, BindingStyle style, Bi
         }
         auto* list = qobject_cast<QComboBox*>(bound.control);
         if (field.kind == FieldKind::Number && list != nullptr && list->count() == 0) {
-            for (int number = field.min; number <= field.max; ++number) {
-                list->addItem(QString::number(number));
-            }
+            FillWithNumbers(list, field.min, field.max);
         }
         bound_.push_back(bound);
     }
