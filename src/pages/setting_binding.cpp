@@ -102,15 +102,11 @@ bool ControlFits(ControlKind kind, const QWidget* control) {
 
 namespace {
 
-// A number list holds every number its setting takes, often hundreds, and never changes after
-// this fill. It is measured when it is first laid out and kept: Qt's default throws a list's
-// measurement away at its first show (for items added meanwhile), which would measure every
-// number twice.
+// A number list holds every number its setting takes, often hundreds: added in one go.
 void FillWithNumbers(QComboBox* list, int first, int last) {
     QStringList numbers;
     numbers.reserve(last - first + 1);
     for (int number = first; number <= last; ++number) numbers << QString::number(number);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     list->addItems(numbers);
 }
 
