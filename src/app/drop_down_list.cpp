@@ -1,11 +1,87 @@
 #include "app/drop_down_list.h"
 
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QShowEvent>
+
 namespace tarsel {
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    WatchModel();
+}
+
+QSize DropDownList::sizeHint() const {
+    const QSize hint = QComboBox::sizeHint();
+    NoteMeasurementAsked();
+    return hint;
+}
 
 QSize DropDownList::minimumSizeHint() const {
     // With a minimum contents length Qt's least size is measured differently (from that length).
     if (minimumContentsLength() != 0) return QComboBox::minimumSizeHint();
     return sizeHint();
+}
+
+void DropDownList::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    // Qt throws its measurement away on these and takes it anew when next asked.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        asked_ = false;
+        changedAfterAsked_ = false;
+    }
+}
+
+void DropDownList::showEvent(QShowEvent* event) {
+    if (firstShowDone_ || MeasurementStillHolds()) {
+        // Qt's own first-show handling would only throw the measurement away; after the first
+        // show it does nothing but what every widget does.
+        firstShowDone_ = true;
+        QWidget::showEvent(event);
+        return;
+    }
+    firstShowDone_ = true;
+    QComboBox::showEvent(event);
+}
+
+DropDownList::Settings DropDownList::CurrentSettings() const {
+    return {iconSize(),        sizeAdjustPolicy(), minimumContentsLength(),
+            placeholderText(), isEditable(),       hasFrame(),
+            model(),           modelColumn()};
+}
+
+void DropDownList::NoteMeasurementAsked() const {
+    if (model() != watchedModel_) {
+        WatchModel();
+        if (asked_) changedAfterAsked_ = true;
+    }
+    const Settings now = CurrentSettings();
+    if (asked_ && !(now == settingsWhenAsked_)) changedAfterAsked_ = true;
+    asked_ = true;
+    settingsWhenAsked_ = now;
+}
+
+void DropDownList::NoteItemsChanged() const {
+    if (asked_) changedAfterAsked_ = true;
+}
+
+void DropDownList::WatchModel() const {
+    const QAbstractItemModel* items = model();
+    if (items == watchedModel_) return;
+    watchedModel_ = items;
+    const auto changed = [this] { NoteItemsChanged(); };
+    connect(items, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(items, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(items, &QAbstractItemModel::dataChanged, this, changed);
+    connect(items, &QAbstractItemModel::modelReset, this, changed);
+    connect(items, &QAbstractItemModel::layoutChanged, this, changed);
+}
+
+bool DropDownList::MeasurementStillHolds() const {
+    // Only the default policy measures again at the first show; the measurement holds when it
+    // was taken and nothing it depends on changed afterwards.
+    return sizeAdjustPolicy() == AdjustToContentsOnFirstShow && asked_ && !changedAfterAsked_ &&
+           CurrentSettings() == settingsWhenAsked_ && model() == watchedModel_;
 }
 
 }  // namespace tarsel
