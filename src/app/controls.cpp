@@ -4,12 +4,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QWidget>
+#include <memory>
+#include <unordered_map>
 
 namespace tarsel {
 
@@ -19,22 +23,68 @@ bool IsNestedScope(const QWidget* widget) {
     return widget->property(kControlScopeProperty).toBool();
 }
 
-// Called for every caption a language applies, so it reads a widget's scope mark (a property
-// looked up by name) only where it matters: on a widget with the ID, or one with children.
-QWidget* FindBelow(const QObject* parent, const QString& id) {
-    const QObjectList& children = parent->children();
-    for (QObject* child : children) {
-        if (!child->isWidgetType() || child->objectName() != id) continue;
-        auto* widget = static_cast<QWidget*>(child);
-        if (!IsNestedScope(widget) && !widget->isWindow()) return widget;
+// Whether a lookup looks at this widget and below it: not in a nested scope or another window.
+bool InLookup(const QWidget* widget) {
+    return !widget->isWindow() && !IsNestedScope(widget);
+}
+
+// The controls of one scope by ID. A lookup meets a scope's own children first, then goes down
+// into each child in turn; the first control with the ID it meets is the one. IDs are looked up
+// for every caption of every language and every setting of a page, so the scope is walked once
+// and its controls kept, each checked when found: a control created since, renamed, moved or gone
+// makes the lookup miss, and a miss walks the scope again.
+class ControlIndex {
+  public:
+    explicit ControlIndex(const QWidget* scope) : scope_(scope) {}
+
+    QWidget* Find(const QString& id) {
+        if (QWidget* kept = Kept(id)) return kept;
+        controls_.clear();
+        Add(scope_);
+        return Kept(id);
     }
-    for (QObject* child : children) {
-        if (!child->isWidgetType() || child->children().isEmpty()) continue;
-        auto* widget = static_cast<QWidget*>(child);
-        if (IsNestedScope(widget) || widget->isWindow()) continue;
-        if (QWidget* found = FindBelow(widget, id)) return found;
+
+  private:
+    // In the order a lookup meets them; an ID met again is not the one a lookup finds.
+    void Add(const QObject* parent) {
+        const QObjectList& children = parent->children();
+        for (QObject* child : children) {
+            if (!child->isWidgetType() || !InLookup(static_cast<QWidget*>(child))) continue;
+            const QString id = child->objectName();
+            if (!controls_.contains(id)) controls_.insert(id, static_cast<QWidget*>(child));
+        }
+        for (QObject* child : children) {
+            if (!child->isWidgetType() || child->children().isEmpty()) continue;
+            if (InLookup(static_cast<QWidget*>(child))) Add(child);
+        }
     }
-    return nullptr;
+
+    QWidget* Kept(const QString& id) const {
+        const auto found = controls_.constFind(id);
+        if (found == controls_.cend()) return nullptr;
+        QWidget* control = found->data();
+        if (control == nullptr || control->objectName() != id || !InLookup(control)) {
+            return nullptr;
+        }
+        for (const QWidget* above = control->parentWidget(); above != scope_;
+             above = above->parentWidget()) {
+            if (above == nullptr || !InLookup(above)) return nullptr;
+        }
+        return control;
+    }
+
+    const QWidget* scope_;
+    QHash<QString, QPointer<QWidget>> controls_;
+};
+
+ControlIndex& IndexOf(const QWidget* scope) {
+    static std::unordered_map<const QWidget*, std::unique_ptr<ControlIndex>> indexes;
+    auto found = indexes.find(scope);
+    if (found == indexes.end()) {
+        found = indexes.emplace(scope, std::make_unique<ControlIndex>(scope)).first;
+        QObject::connect(scope, &QObject::destroyed, [scope] { indexes.erase(scope); });
+    }
+    return *found->second;
 }
 
 }  // namespace
@@ -61,7 +111,7 @@ void CheckQuietly(QCheckBox* check, bool checked) {
 
 QWidget* FindControl(const QWidget* scope, const QString& id) {
     if (scope == nullptr) return nullptr;
-    return FindBelow(scope, id);
+    return IndexOf(scope).Find(id);
 }
 
 bool SetControlText(QWidget* control, const QString& text) {
