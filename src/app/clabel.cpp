@@ -27,21 +27,36 @@ void CLabel::ChangeTextColour(ColourValue colour) {
 }
 
 void CLabel::ChangeFontHeight(int height) {
-    if (height == 0) {
-        fontDescription_.setPointSizeF(QApplication::font().pointSizeF());
-    } else {
-        fontDescription_.setPixelSize(height < 0 ? -height : height);
-    }
+    DescribeHeight(height);
     ApplyFontDescription();
     RedrawNow();
 }
 
 void CLabel::ChangeFontWeight(int weight) {
+    DescribeWeight(weight);
+    ApplyFontDescription();
+    RedrawNow();
+}
+
+void CLabel::ChangeFont(int height, int weight) {
+    DescribeHeight(height);
+    DescribeWeight(weight);
+    ApplyFontDescription();
+    RedrawNow();
+}
+
+void CLabel::DescribeHeight(int height) {
+    if (height == 0) {
+        fontDescription_.setPointSizeF(QApplication::font().pointSizeF());
+    } else {
+        fontDescription_.setPixelSize(height < 0 ? -height : height);
+    }
+}
+
+void CLabel::DescribeWeight(int weight) {
     const int qtWeight = weight == 0 ? static_cast<int>(QFont::Normal)
                                      : std::clamp(weight, kLightestWeight, kHeaviestWeight);
     fontDescription_.setWeight(static_cast<QFont::Weight>(qtWeight));
-    ApplyFontDescription();
-    RedrawNow();
 }
 
 void CLabel::SetTextNow(const QString& text) {

@@ -27,6 +27,10 @@ class CLabel : public QLabel {
     void ChangeFontHeight(int height);
     // weight on the 1..1000 scale, 700 is bold; 0 means the normal weight.
     void ChangeFontWeight(int weight);
+    // Both at once: the label takes its new font in one step, so no font of the height with the
+    // earlier weight is ever loaded (a font is loaded when a label is given it, a few hundred
+    // microseconds each).
+    void ChangeFont(int height, int weight);
     // Sets the text and draws it before returning, like the changes above: a status text set
     // just before a blocking exchange is on screen while the exchange runs.
     void SetTextNow(const QString& text);
@@ -34,6 +38,8 @@ class CLabel : public QLabel {
     ColourValue TextColour() const { return textColour_; }
 
   private:
+    void DescribeHeight(int height);
+    void DescribeWeight(int weight);
     void ApplyFontDescription();
     void RedrawNow();
 

@@ -199,12 +199,10 @@ void CTarselDemoDlg::OnInitDialog(const PageFactory& makePages) {
     SelectTabQuietly(kTabMsrSettings);
     SetPageBackground(kTabIButton, kPageBackground);
 
-    statusLine_->ChangeFontHeight(kStatusLineHeight);
-    statusLine_->ChangeFontWeight(kBoldWeight);
+    statusLine_->ChangeFont(kStatusLineHeight, kBoldWeight);
     statusLine_->ChangeTextColour(kFailureColour);
 
-    hardwareIdLabel_->ChangeFontHeight(kHardwareIdHeight);
-    hardwareIdLabel_->ChangeFontWeight(kBoldWeight);
+    hardwareIdLabel_->ChangeFont(kHardwareIdHeight, kBoldWeight);
     hardwareIdLabel_->ChangeTextColour(kBlackColour);
 
     if (uiLanguage_ == UiLanguage::English) {

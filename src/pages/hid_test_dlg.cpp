@@ -297,8 +297,7 @@ void CHidTestDlg::OnInitDialog() {
                                       trackLengthLabels_[2],
                                       swipeCountLabel_};
     for (CLabel* value : values) {
-        value->ChangeFontHeight(kValueFontHeight);
-        value->ChangeFontWeight(kValueFontWeight);
+        value->ChangeFont(kValueFontHeight, kValueFontWeight);
         value->ChangeTextColour(kValueColour);
     }
     // The figures change with every keystroke. At a fixed size a new figure only repaints its

@@ -395,8 +395,7 @@ void CIBtnDlg::OnInitDialog() {
     filterStartEdit_->setText(QStringLiteral("00"));
     filterEndEdit_->setText(QStringLiteral("FF"));
 
-    numberLabel_->ChangeFontHeight(kNumberFontHeight);
-    numberLabel_->ChangeFontWeight(kNumberFontWeight);
+    numberLabel_->ChangeFont(kNumberFontHeight, kNumberFontWeight);
     numberLabel_->ChangeTextColour(kFailureColour);
     PaintCharacterColour();
 }

@@ -186,8 +186,7 @@ QWidget* CReadDlg::CreateTrackColumn(std::size_t track) {
     CLabel* readsCaption = controls.counterCaptions[kReadsCounter];
     CLabel* readsValue = controls.counterValues[kReadsCounter];
     for (CLabel* label : {readsCaption, readsValue}) {
-        label->ChangeFontWeight(kBoldWeight);
-        label->ChangeFontHeight(kReadCountFontHeight);
+        label->ChangeFont(kReadCountFontHeight, kBoldWeight);
     }
     controls.lengthCaption = BoldLabel(NamedControl(new CLabel(column), ids.lengthCaption));
     controls.lengthValue = BoldLabel(NamedControl(new CLabel(column), ids.lengthValue));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QEvent>
 #include <QImage>
 #include <QTest>
@@ -57,6 +59,7 @@ TEST_F(CLabelTest, EveryChangeIsDrawnBeforeItReturns) {
         {"colour", [](CLabel& label) { label.ChangeTextColour(kSuccessColour); }},
         {"height", [](CLabel& label) { label.ChangeFontHeight(-20); }},
         {"weight", [](CLabel& label) { label.ChangeFontWeight(700); }},
+        {"height and weight", [](CLabel& label) { label.ChangeFont(-18, 400); }},
         {"text", [](CLabel& label) { label.SetTextNow(QStringLiteral("Connect CardReader")); }},
     };
     PaintCounter counter;
@@ -100,6 +103,19 @@ TEST_F(CLabelTest, HeightAndWeightEditTheSameFontDescription) {
     label_->ChangeFontWeight(400);
     EXPECT_EQ(label_->font().pixelSize(), 16);
     EXPECT_EQ(label_->font().weight(), QFont::Normal);
+
+    // Both in one step, as the two one after the other; each keeps the rest of the description.
+    label_->ChangeFont(12, 0);
+    EXPECT_EQ(label_->font().pixelSize(), 12);
+    EXPECT_EQ(label_->font().weight(), QFont::Normal);
+    label_->ChangeFont(-20, 2000);
+    EXPECT_EQ(label_->font().pixelSize(), 20);
+    EXPECT_EQ(label_->font().weight(), 1000);
+    label_->ChangeFontWeight(700);
+    EXPECT_EQ(label_->font().pixelSize(), 20);
+    label_->ChangeFont(0, 700);
+    EXPECT_EQ(label_->font().pointSizeF(), QApplication::font().pointSizeF());
+    EXPECT_EQ(label_->font().weight(), QFont::Bold);
 }
 
 }  // namespace
