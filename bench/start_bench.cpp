@@ -34,8 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs of each program, taken in turns so that a change in the machine's load falls on both.
-constexpr int kRuns = 15;
+// Runs of each program, taken in turns so that a change in the machine's load falls on both; the
+// figures are the medians of each run's ratio to the bare window's run just before it, which a
+// slow drift in the machine's speed (another guest of the host, say) changes the least.
+constexpr int kRuns = 31;
 // A program that has shown nothing by then has failed.
 constexpr int kShowLimitMs = 20000;
 // The descriptor the probe plugin reports on, in the started program.
@@ -226,7 +228,7 @@ double Median(std::vector<double> values) {
 void CompareWithBareWindow(const char* name, const std::vector<std::string>& program,
                            const std::vector<std::string>& bare,
                            const std::vector<std::string>& environment) {
-    std::vector<double> programMs, bareMs, programKb, bareKb;
+    std::vector<double> programMs, bareMs, programKb, bareKb, shownRatios, memoryRatios;
     for (int run = 0; run < kRuns; ++run) {
         const auto bareRun = StartOnce(bare, environment);
         const auto programRun = StartOnce(program, environment);
@@ -239,9 +241,12 @@ void CompareWithBareWindow(const char* name, const std::vector<std::string>& pro
         programMs.push_back(programRun->shownMs);
         bareKb.push_back(static_cast<double>(bareRun->peakRssKb));
         programKb.push_back(static_cast<double>(programRun->peakRssKb));
+        shownRatios.push_back(programRun->shownMs / bareRun->shownMs);
+        memoryRatios.push_back(static_cast<double>(programRun->peakRssKb) /
+                               static_cast<double>(bareRun->peakRssKb));
     }
-    const double shown = Median(programMs) / Median(bareMs);
-    const double memory = Median(programKb) / Median(bareKb);
+    const double shown = Median(shownRatios);
+    const double memory = Median(memoryRatios);
     std::printf("%s_shown_over_bare_window: %.3f\n", name, shown);
     std::printf("%s_peak_rss_over_bare_window: %.3f\n", name, memory);
     std::fflush(stdout);
