@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QThreadPool>
 
-#include "app/group_box_frame_style.h"
+#include "app/fusion_frames_style.h"
 #include "app/main_window_texts.h"
 #include "app/tarsel_demo_dlg.h"
 #include "app/window_cascade.h"
@@ -33,7 +33,7 @@ CTarselDemoApp::CTarselDemoApp(int& argc, char** argv) : QApplication(argc, argv
     setApplicationVersion(Version());
     RegisterAppResources();
     KeepPaintFillsOnOneThread();
-    GroupBoxFrameStyle::UseForApplicationWhenFusion();
+    FusionFramesStyle::UseForApplicationWhenFusion();
 }
 
 QString CTarselDemoApp::Name() {

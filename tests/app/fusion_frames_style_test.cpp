@@ -1,4 +1,4 @@
-#include "app/group_box_frame_style.h"
+#include "app/fusion_frames_style.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 // Every kind of group box the frame is drawn for, on a tab page as in the main window: with a
 // title, without one (its frame starts higher), with a check box, nested in another, and taller
-// than the rows Qt's painter blends in one go.
+// than the rows Qt's painter blends in one go; the tab control's pane is taller than that too.
 std::unique_ptr<QWidget> GroupBoxesOnATabPage(QStyle* style) {
     auto tabs = std::make_unique<QTabWidget>();
     auto* page = new QWidget;
@@ -88,10 +88,10 @@ int DifferingPixels(const QImage& actual, const QImage& expected, int tolerance)
     return differing;
 }
 
-TEST(GroupBoxFrameStyleTest, DrawsEveryGroupBoxAsFusion) {
+TEST(FusionFramesStyleTest, DrawsEveryGroupBoxAndTheTabPaneAsFusion) {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
     ASSERT_NE(fusion, nullptr);
-    GroupBoxFrameStyle frameStyle;
+    FusionFramesStyle frameStyle;
     const auto asFusion = GroupBoxesOnATabPage(fusion.get());
     const auto asFrameStyle = GroupBoxesOnATabPage(&frameStyle);
     const QImage expected = Shown(*asFusion);

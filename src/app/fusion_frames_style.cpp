@@ -1,4 +1,4 @@
-#include "app/group_box_frame_style.h"
+#include "app/fusion_frames_style.h"
 
 #include <qdrawutil.h>
 #include <QApplication>
@@ -67,6 +67,12 @@ void InBands(int top, int height, const Draw& draw) {
     }
 }
 
+// Whether a pixel the painter is given is one pixel of the device: drawing unstretched, or in
+// bands of whole rows, gives the same pixels as Qt's own drawing only then.
+bool OnePixelIsOnePixel(const QPainter* painter) {
+    return painter->deviceTransform().type() <= QTransform::TxTranslate;
+}
+
 // A fully transparent colour leaves the page as it is.
 void FillUnlessTransparent(QPainter* painter, const QRect& area, const QColor& colour) {
     if (colour.alpha() != 0) painter->fillRect(area, colour);
@@ -125,10 +131,14 @@ void DrawFrameUnstretched(QPainter* painter, const QRect& frame) {
 
 }  // namespace
 
-GroupBoxFrameStyle::GroupBoxFrameStyle() : QProxyStyle(QString::fromLatin1(kFusion)) {}
+FusionFramesStyle::FusionFramesStyle() : QProxyStyle(QString::fromLatin1(kFusion)) {}
 
-void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                       QPainter* painter, const QWidget* widget) const {
+void FusionFramesStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                      QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameTabWidget && OnePixelIsOnePixel(painter)) {
+        DrawTabWidgetFrameInBands(option, painter, widget);
+        return;
+    }
     if (element != PE_FrameGroupBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -142,10 +152,9 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
                                           kTopMarginBelowTitle
                                     : kTopMarginBelowTitle;
     const QRect frame = option->rect.adjusted(0, topMargin, 0, 0);
-    // Unstretched drawing gives the same pixels only where one pixel of the image is one pixel on
-    // the screen, and only for a frame with room between its corners.
-    const bool pixelForPixel = painter->deviceTransform().type() <= QTransform::TxTranslate;
-    if (pixelForPixel && frame.width() > 2 * kFrameMargin && frame.height() > 2 * kFrameMargin) {
+    // Unstretched drawing gives the same pixels only for a frame with room between its corners.
+    if (OnePixelIsOnePixel(painter) && frame.width() > 2 * kFrameMargin &&
+        frame.height() > 2 * kFrameMargin) {
         DrawFrameUnstretched(painter, frame);
         return;
     }
@@ -154,11 +163,25 @@ void GroupBoxFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOpt
                       FramePixmap());
 }
 
-void GroupBoxFrameStyle::UseForApplicationWhenFusion() {
+void FusionFramesStyle::DrawTabWidgetFrameInBands(const QStyleOption* option, QPainter* painter,
+                                                  const QWidget* widget) const {
+    // Fusion fills the tab control's pane and draws its outline and inner line, each as tall as
+    // the pane: each went to the thread pool, in pieces. Drawn clipped to one band at a time, the
+    // same drawing gives the same pixels, all on this thread.
+    const QRect pane = option->rect;
+    InBands(pane.top(), pane.height(), [&](int top, int rows) {
+        painter->save();
+        painter->setClipRect(QRect(pane.left(), top, pane.width(), rows), Qt::IntersectClip);
+        QProxyStyle::drawPrimitive(PE_FrameTabWidget, option, painter, widget);
+        painter->restore();
+    });
+}
+
+void FusionFramesStyle::UseForApplicationWhenFusion() {
     if (QApplication::style()->name().compare(QLatin1String(kFusion), Qt::CaseInsensitive) != 0) {
         return;
     }
-    QApplication::setStyle(new GroupBoxFrameStyle);
+    QApplication::setStyle(new FusionFramesStyle);
 }
 
 }  // namespace tarsel
