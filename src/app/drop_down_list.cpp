@@ -17,9 +17,16 @@ QSize DropDownList::sizeHint() const {
 }
 
 QSize DropDownList::minimumSizeHint() const {
-    // With a minimum contents length Qt's least size is measured differently (from that length).
-    if (minimumContentsLength() != 0) return QComboBox::minimumSizeHint();
-    return sizeHint();
+    // Qt measures a list's least size when first asked and keeps it until the style changes,
+    // whatever changes meanwhile (items, font): a list laid out before a language gave it its
+    // items keeps the least size of its earlier items, and the page's layout with it. Kept the
+    // same way here; only the first measurement is the size hint's when that measured the same
+    // items with the same settings (with a minimum contents length Qt measures from that length).
+    if (!leastSize_.isValid()) {
+        const bool sameMeasurement = minimumContentsLength() == 0 && SizeHintMeasuresItemsNow();
+        leastSize_ = sameMeasurement ? sizeHint() : QComboBox::minimumSizeHint();
+    }
+    return leastSize_;
 }
 
 void DropDownList::changeEvent(QEvent* event) {
@@ -29,6 +36,8 @@ void DropDownList::changeEvent(QEvent* event) {
         asked_ = false;
         changedAfterAsked_ = false;
     }
+    // Its least size only on a change of style.
+    if (event->type() == QEvent::StyleChange) leastSize_ = QSize();
 }
 
 void DropDownList::showEvent(QShowEvent* event) {
@@ -77,11 +86,18 @@ void DropDownList::WatchModel() const {
     connect(items, &QAbstractItemModel::layoutChanged, this, changed);
 }
 
+bool DropDownList::SizeHintMeasuresItemsNow() const {
+    // Never taken yet: asking for it takes it now.
+    if (!asked_) return true;
+    return !changedAfterAsked_ && CurrentSettings() == settingsWhenAsked_ &&
+           model() == watchedModel_;
+}
+
 bool DropDownList::MeasurementStillHolds() const {
     // Only the default policy measures again at the first show; the measurement holds when it
     // was taken and nothing it depends on changed afterwards.
-    return sizeAdjustPolicy() == AdjustToContentsOnFirstShow && asked_ && !changedAfterAsked_ &&
-           CurrentSettings() == settingsWhenAsked_ && model() == watchedModel_;
+    return sizeAdjustPolicy() == AdjustToContentsOnFirstShow && asked_ &&
+           SizeHintMeasuresItemsNow();
 }
 
 }  // namespace tarsel

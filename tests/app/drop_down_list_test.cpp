@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -53,6 +55,24 @@ struct ListInAWindow {
 TEST(DropDownListTest, HasTheSizesOfQtsListAfterTheSameSteps) {
     using Step = std::function<void(QComboBox&)>;
     const Step measure = [](QComboBox& list) { static_cast<void>(list.sizeHint()); };
+    // As a layout measures a list: its least size and its size hint.
+    const Step layOut = [](QComboBox& list) {
+        static_cast<void>(list.minimumSizeHint());
+        static_cast<void>(list.sizeHint());
+    };
+    // As a language switch gives a list its items in the other language.
+    const Step otherItems = [](QComboBox& list) {
+        list.clear();
+        list.addItems({QStringLiteral("主动模式"), QStringLiteral("命令模式")});
+    };
+    const Step longerItems = [](QComboBox& list) {
+        list.clear();
+        list.addItems(
+            {QStringLiteral("Auto Mode"), QStringLiteral("an item much longer than the numbers")});
+    };
+    const Step adjustToContents = [](QComboBox& list) {
+        list.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    };
     const Step addLongItem = [](QComboBox& list) {
         list.addItem(QStringLiteral("an item much longer than the numbers"));
     };
@@ -85,6 +105,21 @@ TEST(DropDownListTest, HasTheSizesOfQtsListAfterTheSameSteps) {
         {"a minimum contents length", Numbers(0, 9), {minimumLength, measure}, {}},
         {"an item added after the show", Numbers(0, 9), {measure}, {addLongItem}},
         {"a larger font after the show", Numbers(0, 9), {measure}, {largerFont}},
+        {"laid out empty, filled before the show", {}, {layOut, longerItems}, {}},
+        {"laid out, other items before the show", Numbers(0, 9), {layOut, longerItems}, {}},
+        {"laid out, other items after the show", {"Enter", "Tab"}, {layOut}, {longerItems}},
+        {"adjusting to its items, other items after the show",
+         {"Disable buzzer", "Enable buzzer"},
+         {adjustToContents, layOut},
+         {otherItems}},
+        {"adjusting to its items, longer items after the show",
+         {"Enter", "Tab"},
+         {adjustToContents, layOut},
+         {longerItems}},
+        {"laid out, other items and a larger font after the show",
+         Numbers(0, 9),
+         {layOut},
+         {longerItems, largerFont}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,12 +135,12 @@ TEST(DropDownListTest, HasTheSizesOfQtsListAfterTheSameSteps) {
         }
         QCoreApplication::processEvents();  // the layout requests of the changes
         EXPECT_EQ(ours.list->sizeHint(), qt.list->sizeHint());
-        if (ours.list->minimumContentsLength() == 0) {
-            // Qt's least size is the same measurement as its size hint, taken apart.
-            EXPECT_EQ(ours.list->minimumSizeHint(), qt.list->sizeHint());
-        } else {
-            EXPECT_EQ(ours.list->minimumSizeHint(), qt.list->minimumSizeHint());
-        }
+        // Qt keeps a least size as first measured until the font or style changes, even when the
+        // items change meanwhile: the least size of a list laid out before its items changed is
+        // that of the earlier items, and the window's layout follows it.
+        EXPECT_EQ(ours.list->minimumSizeHint(), qt.list->minimumSizeHint());
+        EXPECT_EQ(ours.window->minimumSizeHint(), qt.window->minimumSizeHint());
+        EXPECT_EQ(ours.list->geometry(), qt.list->geometry());
     }
 }
 
@@ -129,17 +164,29 @@ TEST(DropDownListTest, ReadsItsItemsForOneMeasurement) {
     EXPECT_GE(qts, 2 * kItems);
 }
 
-// A least size taken from the size hint follows it after a change of font (Qt's own least size
-// would stay as it was measured before).
-TEST(DropDownListTest, LeastSizeFollowsTheSizeHintAfterAFontChange) {
-    DropDownList list;
-    list.addItems(Numbers(0, 255));
-    const QSize before = list.minimumSizeHint();
-    QFont larger = list.font();
-    larger.setPixelSize(3 * list.fontMetrics().height());
-    list.setFont(larger);
-    EXPECT_EQ(list.minimumSizeHint(), list.sizeHint());
-    EXPECT_GT(list.minimumSizeHint().width(), before.width());
+// A least size stays as first measured after a change of font, as Qt's does, and is measured
+// anew after a change of style, as Qt's is.
+TEST(DropDownListTest, LeastSizeChangesWithTheStyleNotWithTheFont) {
+    QComboBox qt;
+    DropDownList ours;
+    for (QComboBox* list : {&qt, static_cast<QComboBox*>(&ours)}) list->addItems(Numbers(0, 255));
+    const QSize before = ours.minimumSizeHint();
+    EXPECT_EQ(before, qt.minimumSizeHint());
+    for (QComboBox* list : {&qt, static_cast<QComboBox*>(&ours)}) {
+        QFont larger = list->font();
+        larger.setPixelSize(3 * list->fontMetrics().height());
+        list->setFont(larger);
+    }
+    EXPECT_EQ(ours.minimumSizeHint(), before);
+    EXPECT_EQ(ours.minimumSizeHint(), qt.minimumSizeHint());
+    EXPECT_GT(ours.sizeHint().width(), before.width());
+
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(style, nullptr);
+    for (QComboBox* list : {&qt, static_cast<QComboBox*>(&ours)}) list->setStyle(style.get());
+    EXPECT_EQ(ours.minimumSizeHint(), qt.minimumSizeHint());
+    EXPECT_GT(ours.minimumSizeHint().width(), before.width());
+    for (QComboBox* list : {&qt, static_cast<QComboBox*>(&ours)}) list->setStyle(nullptr);
 }
 
 }  // namespace

@@ -1135,6 +1135,33 @@ TEST_F(IButtonPageTest, CaptionsAndListsFollowTheLanguageAndKeepTheirSelections)
     EXPECT_FALSE(PageControl("1163")->isHidden());
 }
 
+// The lists adjust their width to their items, but their least size stays the one the page was
+// laid out with, as Qt keeps a list's least size: after a switch to Chinese, whose items are
+// narrower, the lists keep the width the English items gave them.
+TEST_F(IButtonPageTest, ListsKeepTheLeastSizeTheyWereLaidOutWithAcrossALanguageSwitch) {
+    const char* const lists[] = {"1175", "1176", "1177", "1178", "1179", "1180"};
+    QCoreApplication::processEvents();
+    std::vector<QSize> leastInEnglish, hintInEnglish;
+    for (const char* id : lists) {
+        leastInEnglish.push_back(List(id)->minimumSizeHint());
+        hintInEnglish.push_back(List(id)->sizeHint());
+    }
+
+    UseChinese();
+    // A list adjusting to its items resizes itself a moment after they change; the layout then
+    // gives it its place again.
+    QTest::qWait(100);
+    bool anyHintChanged = false;
+    for (std::size_t list = 0; list < std::size(lists); ++list) {
+        SCOPED_TRACE(lists[list]);
+        EXPECT_EQ(List(lists[list])->minimumSizeHint(), leastInEnglish[list]);
+        EXPECT_GE(List(lists[list])->width(), leastInEnglish[list].width());
+        anyHintChanged |= List(lists[list])->sizeHint() != hintInEnglish[list];
+    }
+    // The items did change: the lists measured the Chinese ones for their size hints.
+    EXPECT_TRUE(anyHintChanged);
+}
+
 // --- End to end
 // -----------------------------------------------------------------------------------
 
