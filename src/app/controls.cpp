@@ -31,8 +31,10 @@ bool InLookup(const QWidget* widget) {
 // The controls of one scope by ID. A lookup meets a scope's own children first, then goes down
 // into each child in turn; the first control with the ID it meets is the one. IDs are looked up
 // for every caption of every language and every setting of a page, so the scope is walked once
-// and its controls kept, each checked when found: a control created since, renamed, moved or gone
-// makes the lookup miss, and a miss walks the scope again.
+// and its controls kept, each checked when found: an ID not kept (a control created since), or a
+// kept control renamed, moved out of the scope or gone, makes the lookup miss, and a miss walks
+// the scope again. IDs are unique within a scope, so a control created since with an ID already
+// kept is not looked for.
 class ControlIndex {
   public:
     explicit ControlIndex(const QWidget* scope) : scope_(scope) {}

@@ -1,5 +1,6 @@
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <system_error>
 
@@ -26,6 +27,10 @@ bool EnvironmentStaysAsItIs() {
 
 FontConfigurationPreload::FontConfigurationPreload() {
     if (!EnvironmentStaysAsItIs()) return;
+    // fontconfig reads the locale too (numbers in its files), and Qt sets the program's locale
+    // from the environment as it starts (so does a desktop's GTK theme): set here first, before
+    // the thread, so that setting it again while the thread reads changes nothing.
+    static_cast<void>(std::setlocale(LC_ALL, ""));
     try {
         // fontconfig's own first use: its configuration files and font caches. A failure here
         // is Qt's to meet and report when it asks again.
