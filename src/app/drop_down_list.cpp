@@ -59,12 +59,10 @@ DropDownList::Settings DropDownList::CurrentSettings() const {
 }
 
 void DropDownList::NoteMeasurementAsked() const {
-    if (model() != watchedModel_) {
-        WatchModel();
-        if (asked_) changedAfterAsked_ = true;
-    }
+    // Other items (a model of their own) are one of the settings, and watched from now on.
+    WatchModel();
     const Settings now = CurrentSettings();
-    if (asked_ && !(now == settingsWhenAsked_)) changedAfterAsked_ = true;
+    if (asked_ && now != settingsWhenAsked_) changedAfterAsked_ = true;
     asked_ = true;
     settingsWhenAsked_ = now;
 }
@@ -89,8 +87,7 @@ void DropDownList::WatchModel() const {
 bool DropDownList::SizeHintMeasuresItemsNow() const {
     // Never taken yet: asking for it takes it now.
     if (!asked_) return true;
-    return !changedAfterAsked_ && CurrentSettings() == settingsWhenAsked_ &&
-           model() == watchedModel_;
+    return !changedAfterAsked_ && CurrentSettings() == settingsWhenAsked_;
 }
 
 bool DropDownList::MeasurementStillHolds() const {

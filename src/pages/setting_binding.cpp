@@ -69,6 +69,14 @@ QLabel* BuddyLabel(const QWidget* page, const QWidget* control) {
     return nullptr;
 }
 
+// A number list holds every number its setting takes, often hundreds: added in one go.
+void FillWithNumbers(QComboBox* list, int first, int last) {
+    QStringList numbers;
+    numbers.reserve(last - first + 1);
+    for (int number = first; number <= last; ++number) numbers << QString::number(number);
+    list->addItems(numbers);
+}
+
 }  // namespace
 
 QString ByteAsText(std::uint8_t byte) {
@@ -99,18 +107,6 @@ bool ControlFits(ControlKind kind, const QWidget* control) {
     }
     return false;
 }
-
-namespace {
-
-// A number list holds every number its setting takes, often hundreds: added in one go.
-void FillWithNumbers(QComboBox* list, int first, int last) {
-    QStringList numbers;
-    numbers.reserve(last - first + 1);
-    for (int number = first; number <= last; ++number) numbers << QString::number(number);
-    list->addItems(numbers);
-}
-
-}  // namespace
 
 BlockBinder::BlockBinder(QWidget* page, FieldBlock block, BindingStyle style, BindingHooks hooks)
     : page_(page), style_(style), hooks_(std::move(hooks)) {
