@@ -9,14 +9,10 @@
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
-#include <memory>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
-#include "link/hid_device.h"
-#include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
-#include "sim/sim_hid_host.h"
 #include "support/screenshot_window.h"
 
 int main(int argc, char** argv) {
@@ -33,26 +29,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    auto sim = std::make_shared<tarsel::sim::SimHidHost>();
-    sim->AddInterface("virtual:reader-1", 0x5131, 0x2007);
-    tarsel::UseHidHost(sim);
-    {
-        tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-        const QSize screen = window.screen()->size();
-        const QSize size(parser.isSet(width) ? parser.value(width).toInt() : screen.width(),
-                         parser.isSet(height) ? parser.value(height).toInt() : screen.height());
-        if (!tarsel::test::ShowScreenshotWindow(window, size)) return 1;
-        // As the user does it: connect, then read the settings back.
-        auto* readBack = tarsel::FindControlAs<QAbstractButton>(window.MsrSettingsPage(),
-                                                                QStringLiteral("1047"));
-        if (readBack == nullptr || !tarsel::test::ConnectAsTheUserDoes(window)) return 1;
-        readBack->click();
-        QTest::qWait(200);
-        const QSize hint = window.minimumSizeHint();
-        std::printf("window %dx%d, minimum %dx%d\n", window.width(), window.height(), hint.width(),
-                    hint.height());
-        if (!window.grab().save(parser.positionalArguments().at(0))) return 1;
-    }
-    tarsel::UseHidHost(nullptr);
-    return 0;
+    const tarsel::test::VirtualReaderPlugged reader;
+    tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+    const QSize screen = window.screen()->size();
+    const QSize size(parser.isSet(width) ? parser.value(width).toInt() : screen.width(),
+                     parser.isSet(height) ? parser.value(height).toInt() : screen.height());
+    if (!tarsel::test::ShowScreenshotWindow(window, size)) return 1;
+    // As the user does it: connect, then read the settings back.
+    auto* readBack =
+        tarsel::FindControlAs<QAbstractButton>(window.MsrSettingsPage(), QStringLiteral("1047"));
+    if (readBack == nullptr || !tarsel::test::ConnectAsTheUserDoes(window)) return 1;
+    readBack->click();
+    QTest::qWait(200);
+    const QSize hint = window.minimumSizeHint();
+    std::printf("window %dx%d, minimum %dx%d\n", window.width(), window.height(), hint.width(),
+                hint.height());
+    return window.grab().save(parser.positionalArguments().at(0)) ? 0 : 1;
 }

@@ -7,15 +7,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
-#include <memory>
 #include <optional>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
-#include "link/hid_host_registry.h"
 #include "pages/main_window_pages.h"
-#include "readers/reader_models.h"
-#include "sim/sim_hid_host.h"
 #include "support/screenshot_window.h"
 
 namespace {
@@ -29,31 +25,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::optional<QString> file = tarsel::test::ScreenshotFile("debug_dlg_test_screenshot");
     if (!file) return 2;
-    auto sim = std::make_shared<tarsel::sim::SimHidHost>();
-    sim->AddInterface("virtual:reader-1", tarsel::kVirtualReaderModel.vendorId,
-                      tarsel::kVirtualReaderModel.productId);
-    tarsel::UseHidHost(sim);
-    int status = 1;
-    {
-        tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
-        if (!tarsel::test::ShowScreenshotWindow(window)) return 1;
-        // As the user does it: connect, open the console, type the bytes and send them.
-        if (!tarsel::test::ConnectAsTheUserDoes(window)) return 1;
-        window.TabControl()->setCurrentIndex(tarsel::kTabConsole);
-        QWidget* console = window.ConsolePage();
-        auto* input = tarsel::FindControlAs<QLineEdit>(console, QStringLiteral("1069"));
-        auto* send = tarsel::FindControlAs<QAbstractButton>(console, QStringLiteral("1070"));
-        auto* trace = tarsel::FindControlAs<QTextEdit>(console, QStringLiteral("1071"));
-        if (input == nullptr || send == nullptr || trace == nullptr) return 1;
-        input->setFocus();
-        QTest::keyClicks(input, QStringLiteral("00 01 50"));
-        send->click();
-        if (!QTest::qWaitFor([&] { return trace->toPlainText().contains(QLatin1String("RX: ")); },
-                             kWaitMs)) {
-            return 1;
-        }
-        status = tarsel::test::SaveScreenshot(window, *file) ? 0 : 1;
+    const tarsel::test::VirtualReaderPlugged reader;
+    tarsel::CTarselDemoDlg window(tarsel::CreateMainWindowPages);
+    if (!tarsel::test::ShowScreenshotWindow(window)) return 1;
+    // As the user does it: connect, open the console, type the bytes and send them.
+    if (!tarsel::test::ConnectAsTheUserDoes(window)) return 1;
+    window.TabControl()->setCurrentIndex(tarsel::kTabConsole);
+    QWidget* console = window.ConsolePage();
+    auto* input = tarsel::FindControlAs<QLineEdit>(console, QStringLiteral("1069"));
+    auto* send = tarsel::FindControlAs<QAbstractButton>(console, QStringLiteral("1070"));
+    auto* trace = tarsel::FindControlAs<QTextEdit>(console, QStringLiteral("1071"));
+    if (input == nullptr || send == nullptr || trace == nullptr) return 1;
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("00 01 50"));
+    send->click();
+    if (!QTest::qWaitFor([&] { return trace->toPlainText().contains(QLatin1String("RX: ")); },
+                         kWaitMs)) {
+        return 1;
     }
-    tarsel::UseHidHost(nullptr);
-    return status;
+    return tarsel::test::SaveScreenshot(window, *file) ? 0 : 1;
 }

@@ -29,6 +29,36 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The application's window a keyboard-mode reader types into: a text field and a button, the
+// one with the focus above the other, shown and active.
+class ApplicationWindow : public QWidget {
+  public:
+    enum class Focus { Field, Button };
+    explicit ApplicationWindow(Focus focus) {
+        QWidget* focused = nullptr;
+        QWidget* other = nullptr;
+        if (focus == Focus::Field) {
+            field = new QLineEdit(this);
+            button = new QPushButton(this);
+            focused = field;
+            other = button;
+        } else {
+            button = new QPushButton(this);
+            field = new QLineEdit(this);
+            focused = button;
+            other = field;
+        }
+        other->move(0, 40);
+        show();
+        activateWindow();
+        focused->setFocus();
+        QApplication::processEvents();
+    }
+
+    QLineEdit* field = nullptr;
+    QPushButton* button = nullptr;
+};
+
 class SimPanelTest : public ::testing::Test {
   public:  // for the table rows' lambdas too
     void SetUp() override {
@@ -113,14 +143,8 @@ TEST_F(SimPanelTest, KeyboardModeTypesIntoAMultiLineField) {
 // its list, whose pop-up is a window of its own; a click into one of its own text fields), a
 // keyboard-mode reader types into the application's field that has the focus there, every time.
 TEST_F(SimPanelTest, KeyboardModeTypesIntoTheApplicationsFieldWhateverWasUsedHere) {
-    QWidget application;
-    auto* field = new QLineEdit(&application);
-    auto* button = new QPushButton(&application);
-    button->move(0, 40);
-    application.show();
-    application.activateWindow();
-    field->setFocus();
-    QApplication::processEvents();
+    ApplicationWindow application(ApplicationWindow::Focus::Field);
+    QLineEdit* field = application.field;
     panel->TypeInto(&application);
     // Another window's text field, with the focus there last: not the application's.
     QLineEdit elsewhere;
@@ -390,14 +414,9 @@ TEST_F(SimPanelTest, SettingsAreDescribedInTheWindowsLanguageWithTheEndCharacter
 TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSetting) {
     // Only the MSR side in HID custom, as after the MSR settings page's interface button.
     SetHidCustomMode();
-    QWidget application;
-    auto* field = new QLineEdit(&application);
-    auto* button = new QPushButton(&application);
-    button->move(0, 40);
-    application.show();
-    application.activateWindow();
-    field->setFocus();
-    QApplication::processEvents();
+    ApplicationWindow application(ApplicationWindow::Focus::Field);
+    QLineEdit* field = application.field;
+    QPushButton* button = application.button;
     panel->TypeInto(&application);
     Control<QLineEdit>(SimPanel::kRomId)->setText("01 B2 C3 D4 E5 F6 00 5A");
     Click(SimPanel::kTouch);
@@ -428,14 +447,9 @@ TEST_F(SimPanelTest, ATouchTypedByAKeyboardIButtonSideNamesItsOwnInterfaceSettin
 // reader's settings (sent by the application), a read command or the focus change it, the window
 // says what happens now. Other changes leave it.
 TEST_F(SimPanelTest, TheMessageIsReplacedWhenTheStateItDescribesChanges) {
-    QWidget application;
-    auto* button = new QPushButton(&application);  // the focus where nothing can be typed
-    auto* field = new QLineEdit(&application);
-    field->move(0, 40);
-    application.show();
-    application.activateWindow();
-    button->setFocus();
-    QApplication::processEvents();
+    ApplicationWindow application(ApplicationWindow::Focus::Button);  // nothing can be typed
+    QLineEdit* field = application.field;
+    QPushButton* button = application.button;
     panel->TypeInto(&application);
     const struct {
         const char* name;

@@ -12,12 +12,31 @@
 #include <QStringList>
 #include <QTest>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "app/controls.h"
 #include "app/tarsel_demo_dlg.h"
+#include "link/hid_host_registry.h"
+#include "readers/reader_models.h"
+#include "sim/sim_hid_host.h"
 
 namespace tarsel::test {
+
+// The virtual reader plugged in as the only reader while this object lives, so that Connect
+// Device finds it; declared before the window, which must go first.
+class VirtualReaderPlugged {
+  public:
+    VirtualReaderPlugged() {
+        auto host = std::make_shared<sim::SimHidHost>();
+        host->AddInterface("virtual:reader-1", kVirtualReaderModel.vendorId,
+                           kVirtualReaderModel.productId);
+        UseHidHost(host);
+    }
+    ~VirtualReaderPlugged() { UseHidHost(nullptr); }
+    VirtualReaderPlugged(const VirtualReaderPlugged&) = delete;
+    VirtualReaderPlugged& operator=(const VirtualReaderPlugged&) = delete;
+};
 
 // The picture's file from "<program> <file.png> [--chinese]"; nullopt, with the usage said,
 // without one.
